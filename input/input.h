@@ -1,0 +1,58 @@
+// Synthetic input: the event source, mouse actions, key combinations, typing through the
+// pasteboard.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+
+#include "platform/platform.h"
+
+namespace deskhand::input {
+
+using platform::EventFlags;
+using platform::MouseButton;
+using platform::MouseType;
+using platform::Point;
+
+// The process-wide event source, made once at start-up; may hold nothing.
+extern platform::EventSource src;
+void createSrc(Platform& os);
+
+// Key names to macOS virtual key codes; filled once at start-up by buildKeys, read-only after.
+extern std::unordered_map<std::string, std::uint16_t> KEYS;
+void buildKeys();
+
+// One mouse event; flags are set only when not empty.
+void mouse(Platform& os, MouseType type, Point at, MouseButton button, std::int64_t clicks,
+           std::optional<Pid> pid, EventFlags flags);
+// A single, double or right click with its pauses.
+void click(Platform& os, Point at, bool right, bool dbl, std::optional<Pid> pid);
+// "cmd", "ctrl", "alt", "shift" joined by "+"; anything else ignored.
+EventFlags modFlags(std::string_view mods);
+
+// The "mouse" request after decoding; absent keys already hold their defaults.
+struct MouseRequest {
+  std::string kind;
+  Point at;
+  std::optional<Pid> pid;
+  bool rightButton = false;
+  std::int64_t clicks = 1;  // already clamped to 1..3
+  std::string mods;
+  Point to;  // "x2", "y2"
+  std::int32_t dy = 0;
+  std::int32_t dx = 0;
+};
+// The error text for an unknown kind, absent when the action ran.
+std::optional<std::string> mouseAction(Platform& os, const MouseRequest& request);
+
+// Presses one key combination; the error text, absent on success. Nothing is posted on error.
+std::optional<std::string> pressKeys(Platform& os, std::string_view combination,
+                                     std::optional<Pid> pid);
+
+// Types text by pasting it, then gives the pasteboard back its earlier contents.
+void typeText(Platform& os, std::string_view text, std::optional<Pid> pid);
+
+}  // namespace deskhand::input
