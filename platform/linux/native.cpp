@@ -1,26 +1,113 @@
-// Until Linux desktops are read for real, the native backend is an empty desktop: nothing
-// running, no permission.
-#include <string>
+// The native backend on Linux: AT-SPI2 for accessibility, X11 (EWMH, XTest) for the workspace,
+// windows and input, XDG desktop entries for applications.
+#include <atspi/atspi.h>
 
+#include <chrono>
+#include <memory>
+#include <thread>
+
+#include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/atspi_session.h"
+#include "platform/linux/glib_main_loop.h"
+#include "platform/linux/linux_workspace.h"
+#include "platform/linux/x11_display.h"
+#include "platform/linux/x11_windows.h"
+#include "platform/linux/xtest_events.h"
 #include "platform/native.h"
-#include "platform/sim/sim_desktop.h"
 
 namespace deskhand::platform {
 
+namespace linux_desktop {
 namespace {
-class EmptyDesktop : public NativeBackend {
+
+// Reading and writing the X11 CLIPBOARD is not built yet: the pasteboard reads as empty and
+// keeps nothing, so text typed through it arrives as nothing rather than as stale text.
+class EmptyPasteboard : public Pasteboard {
  public:
-  EmptyDesktop() {
-    std::string error;
-    desktop_ = sim::SimDesktop::load("{}", "", error);
-  }
-  Platform platform() override { return desktop_->platform(); }
+  std::vector<PasteboardItem> items() override { return {}; }
+  std::int64_t changeCount() override { return 0; }
+  void clear() override {}
+  void setString(std::string_view) override {}
+  void write(const std::vector<PasteboardItem>&) override {}
+};
+
+// X has no screen-capture permission: whoever can open the display can read it.
+class X11Screen : public Screen {
+ public:
+  explicit X11Screen(bool displayOpen) : displayOpen_(displayOpen) {}
+  bool captureAllowed() override { return displayOpen_; }
+  bool requestCapture() override { return displayOpen_; }
 
  private:
-  std::unique_ptr<sim::SimDesktop> desktop_;
+  bool displayOpen_;
 };
-}  // namespace
 
-std::unique_ptr<NativeBackend> makeNativeBackend() { return std::make_unique<EmptyDesktop>(); }
+constexpr const char* kNoOwnerCheck =
+    "device-owner verification is not available on this Linux desktop";
+
+class UnavailableOwner : public Owner {
+ public:
+  OwnerAvailability canEvaluate() override { return {false, kNoOwnerCheck}; }
+  void evaluate(std::string_view, std::function<void(OwnerOutcome)> reply) override {
+    std::thread([reply = std::move(reply)] {
+      reply(OwnerOutcome{false, OwnerError{std::nullopt, kNoOwnerCheck}});
+    }).detach();
+  }
+};
+
+class SteadyClock : public Clock {
+ public:
+  double nowSeconds() override {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+  }
+  void sleepMs(std::uint32_t ms) override {
+    std::this_thread::sleep_for(std::chrono::milliseconds(ms));
+  }
+};
+
+class LinuxBackend : public NativeBackend {
+ public:
+  LinuxBackend()
+      : display_(X11Display::open()),
+        accessibility_(session_, display_.get(), [this] { return events_.pressEscape(); }),
+        events_(display_.get()),
+        workspace_(display_.get(), session_),
+        windows_(display_.get()),
+        screen_(display_ != nullptr),
+        mainLoop_([this] {
+          session_.beginRequest();
+          workspace_.beginRequest();
+        }) {}
+
+  Platform platform() override {
+    return Platform{accessibility_, events_,  workspace_, pasteboard_, windows_,
+                    screen_,        owner_,   clock_,     mainLoop_};
+  }
+
+ private:
+  // libatspi connects to the accessibility bus once, before anything asks it.
+  struct AtspiConnection {
+    AtspiConnection() { atspi_init(); }
+  } connection_;
+  std::unique_ptr<X11Display> display_;
+  AtspiSession session_;
+  AtspiAccessibility accessibility_;
+  XTestEvents events_;
+  LinuxWorkspace workspace_;
+  X11Windows windows_;
+  EmptyPasteboard pasteboard_;
+  X11Screen screen_;
+  UnavailableOwner owner_;
+  SteadyClock clock_;
+  GlibQueueMainLoop mainLoop_;
+};
+
+}  // namespace
+}  // namespace linux_desktop
+
+std::unique_ptr<NativeBackend> makeNativeBackend() {
+  return std::make_unique<linux_desktop::LinuxBackend>();
+}
 
 }  // namespace deskhand::platform

@@ -1,0 +1,64 @@
+#include "platform/linux/a11y_bus.h"
+
+#include <gio/gio.h>
+
+#include "platform/linux/gobject_ptr.h"
+
+namespace deskhand::platform::linux_desktop {
+
+namespace {
+
+constexpr const char* kBusName = "org.a11y.Bus";
+constexpr const char* kBusPath = "/org/a11y/bus";
+constexpr int kCallTimeoutMs = 1000;
+
+struct VariantUnref {
+  void operator()(GVariant* v) const {
+    if (v != nullptr) g_variant_unref(v);
+  }
+};
+using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+
+GObjectPtr<GDBusConnection> sessionBus() {
+  GErrorSlot error;
+  return GObjectPtr<GDBusConnection>(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+}
+
+// A call to the launcher; null when it fails. Takes the floating parameters.
+VariantPtr call(const char* interface, const char* method, GVariant* parameters) {
+  GObjectPtr<GDBusConnection> bus = sessionBus();
+  if (!bus) {
+    if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
+    return nullptr;
+  }
+  GErrorSlot error;
+  VariantPtr reply(g_dbus_connection_call_sync(bus.get(), kBusName, kBusPath, interface, method,
+                                               parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
+                                               kCallTimeoutMs, nullptr, error.out()));
+  return error ? nullptr : std::move(reply);
+}
+
+bool setStatus(const char* property) {
+  return call("org.freedesktop.DBus.Properties", "Set",
+              g_variant_new("(ssv)", "org.a11y.Status", property, g_variant_new_boolean(TRUE))) !=
+         nullptr;
+}
+
+}  // namespace
+
+bool accessibilityBusAnswers() {
+  VariantPtr reply = call("org.a11y.Bus", "GetAddress", nullptr);
+  if (!reply) return false;
+  const gchar* address = nullptr;
+  g_variant_get(reply.get(), "(&s)", &address);
+  return address != nullptr && address[0] != '\0';
+}
+
+bool enableAccessibility() { return setStatus("IsEnabled"); }
+
+bool enableScreenReaderStatus() {
+  const bool screenReader = setStatus("ScreenReaderEnabled");
+  return enableAccessibility() && screenReader;
+}
+
+}  // namespace deskhand::platform::linux_desktop

@@ -1,0 +1,377 @@
+#include "platform/linux/atspi_accessibility.h"
+
+#include <array>
+#include <chrono>
+#include <cmath>
+#include <thread>
+
+#include "platform/linux/a11y_bus.h"
+#include "platform/linux/atspi_reads.h"
+#include "platform/linux/vocabulary.h"
+
+namespace deskhand::platform::linux_desktop {
+
+namespace {
+
+// Result codes beyond the ones the seam names, numbered as the modules' vocabulary does.
+constexpr int kAXErrorFailure = -25200;
+constexpr int kAXErrorCannotComplete = -25204;
+
+// The action names that mean "press", most specific first; without any of them an object's
+// first (default) action is its press.
+constexpr std::array<std::string_view, 5> kPressNames{"click", "press", "activate", "jump",
+                                                      "toggle"};
+constexpr int kCancelAttempts = 3;
+constexpr auto kMenuCloseWait = std::chrono::milliseconds(300);
+constexpr auto kMenuClosePoll = std::chrono::milliseconds(20);
+
+Element elementOf(GObjectPtr<AtspiAccessible> node) { return wrapNode(node.release()); }
+
+Value elementValue(Element element) {
+  return element ? Value(std::move(element)) : Value();
+}
+
+bool isSensitive(AtspiAccessible* node) {
+  StateSet states(node);
+  return states.has(ATSPI_STATE_SENSITIVE) && states.has(ATSPI_STATE_ENABLED);
+}
+
+bool menuShowing(AtspiAccessible* menu) {
+  GErrorSlot error;
+  GObjectPtr<AtspiAccessible> first(atspi_accessible_get_child_at_index(menu, 0, error.out()));
+  return first && StateSet(first.get()).has(ATSPI_STATE_SHOWING);
+}
+
+}  // namespace
+
+AtspiAccessibility::AtspiAccessibility(AtspiSession& session, X11Display* display,
+                                       std::function<bool()> pressEscape)
+    : session_(session), display_(display), pressEscape_(std::move(pressEscape)) {}
+
+Element AtspiAccessibility::application(Pid pid) {
+  return Element(std::make_shared<AtspiElement>(session_.application(pid), Facet::Node, pid));
+}
+
+Element AtspiAccessibility::systemWide() {
+  return Element(std::make_shared<AtspiElement>(nullptr, Facet::SystemWide, 0));
+}
+
+void AtspiAccessibility::setMessagingTimeout(const Element&, float seconds) {
+  // AT-SPI has one timeout for all calls; the agent uses the same one everywhere.
+  session_.setTimeout(std::chrono::milliseconds(std::lround(seconds * 1000.0f)));
+}
+
+Value AtspiAccessibility::copyAttribute(const Element& element, std::string_view name) {
+  const AtspiElement* ref = unwrap(element);
+  if (ref == nullptr) return {};
+  if (ref->facet() == Facet::SystemWide) return readSystemWide(name);
+  AtspiAccessible* node = ref->node();
+  if (!session_.responsive(node)) return {};
+  CallTimer timer(session_, node);
+  return ref->facet() == Facet::Menu ? readMenu(*ref, name) : read(*ref, name);
+}
+
+std::vector<Value> AtspiAccessibility::copyAttributes(const Element& element,
+                                                      std::span<const std::string_view> names) {
+  std::vector<Value> values;
+  values.reserve(names.size());
+  for (std::string_view name : names) values.push_back(copyAttribute(element, name));
+  return values;
+}
+
+Value AtspiAccessibility::read(const AtspiElement& element, std::string_view name) {
+  AtspiAccessible* node = element.node();
+  const Attribute attribute = attributeNamed(name);
+  if (roleOf(node) == ATSPI_ROLE_APPLICATION) {
+    Value value = readApplication(node, name);
+    if (!value.absent()) return value;
+  }
+  switch (attribute) {
+    case Attribute::Role:
+      return Value(std::string(translatedRole(node).role));
+    case Attribute::Subrole: {
+      const std::string_view subrole = translatedRole(node).subrole;
+      return subrole.empty() ? Value() : Value(std::string(subrole));
+    }
+    case Attribute::Title:
+      return Value(visibleName(node));
+    case Attribute::Description:
+      return Value(visibleDescription(node));
+    case Attribute::Value:
+      return valueOf(node);
+    case Attribute::TitleUIElement:
+      return elementValue(labelledBy(node));
+    case Attribute::PlaceholderValue: {
+      std::optional<std::string> placeholder = objectAttribute(node, "placeholder-text");
+      return placeholder ? Value(std::move(*placeholder)) : Value();
+    }
+    case Attribute::Position: {
+      std::optional<AtspiRect> rect = extentsOf(node);
+      return rect ? Value(Point{double(rect->x), double(rect->y)}) : Value();
+    }
+    case Attribute::Size: {
+      std::optional<AtspiRect> rect = extentsOf(node);
+      return rect ? Value(Size{double(rect->width), double(rect->height)}) : Value();
+    }
+    case Attribute::Enabled:
+      return Value(isSensitive(node));
+    case Attribute::Focused:
+      return Value(StateSet(node).has(ATSPI_STATE_FOCUSED));
+    case Attribute::Selected:
+      return Value(StateSet(node).has(ATSPI_STATE_SELECTED));
+    case Attribute::Minimized:
+      return Value(StateSet(node).has(ATSPI_STATE_ICONIFIED));
+    case Attribute::Children: {
+      std::vector<Element> children = childrenOf(session_, element);
+      return Value(Value::Array(children.begin(), children.end()));
+    }
+    case Attribute::Parent: {
+      Element parent = parentOf(element);
+      const AtspiElement* ref = unwrap(parent);
+      // The desktop above the applications is no element of the vocabulary.
+      if (ref != nullptr && roleOf(ref->node()) == ATSPI_ROLE_DESKTOP_FRAME) return {};
+      return elementValue(std::move(parent));
+    }
+    case Attribute::Document: {
+      std::optional<std::string> url = documentUrl(node);
+      return url ? Value(std::move(*url)) : Value();
+    }
+    case Attribute::Url: {
+      std::optional<std::string> url = documentUrl(node);
+      return url ? Value(Url{std::move(*url)}) : Value();
+    }
+    default:
+      return {};
+  }
+}
+
+Value AtspiAccessibility::readMenu(const AtspiElement& element, std::string_view name) {
+  switch (attributeNamed(name)) {
+    case Attribute::Role:
+      return Value("AXMenu");
+    case Attribute::Title:
+      return Value("");
+    case Attribute::Enabled:
+      return Value(isSensitive(element.node()));
+    case Attribute::Children: {
+      std::vector<Element> children = childrenOf(session_, element);
+      return Value(Value::Array(children.begin(), children.end()));
+    }
+    case Attribute::Parent:
+      return elementValue(parentOf(element));
+    default:
+      return {};
+  }
+}
+
+Value AtspiAccessibility::readApplication(AtspiAccessible* app, std::string_view name) {
+  switch (attributeNamed(name)) {
+    case Attribute::Windows: {
+      std::vector<Element> windows;
+      for (auto& window : windowsOf(session_, app)) windows.push_back(elementOf(std::move(window)));
+      return Value(Value::Array(windows.begin(), windows.end()));
+    }
+    case Attribute::FocusedWindow:
+      return elementValue(elementOf(focusedWindowOf(session_, app)));
+    case Attribute::FocusedUIElement:
+      return elementValue(focusedElementOf(app));
+    case Attribute::MenuBar:
+      return elementValue(elementOf(menuBarOf(session_, app)));
+    default:
+      return {};
+  }
+}
+
+Value AtspiAccessibility::readSystemWide(std::string_view name) {
+  const Attribute attribute = attributeNamed(name);
+  if (attribute != Attribute::FocusedApplication && attribute != Attribute::FocusedUIElement) {
+    return {};
+  }
+  std::optional<Pid> pid = activePid();
+  std::shared_ptr<AtspiAccessible> app = pid ? session_.application(*pid) : nullptr;
+  if (!app || !session_.responsive(app.get())) return {};
+  CallTimer timer(session_, app.get());
+  if (attribute == Attribute::FocusedApplication) {
+    return Value(Element(std::make_shared<AtspiElement>(app, Facet::Node, *pid)));
+  }
+  return elementValue(focusedElementOf(app.get()));
+}
+
+std::optional<Pid> AtspiAccessibility::activePid() {
+  if (display_ == nullptr) return std::nullopt;
+  std::optional<Window> active = display_->activeWindow();
+  return active ? display_->windowPid(*active) : std::nullopt;
+}
+
+Element AtspiAccessibility::focusedElementOf(AtspiAccessible* app) {
+  GObjectPtr<AtspiAccessible> window = focusedWindowOf(session_, app);
+  if (!window) return {};
+  return elementOf(focusedInside(session_, window.get()));
+}
+
+int AtspiAccessibility::setAttribute(const Element& element, std::string_view name, bool value) {
+  if (name == "AXManualAccessibility" || name == "AXEnhancedUserInterface") {
+    if (!session_.webAccessibility) session_.webAccessibility = enableScreenReaderStatus();
+    return *session_.webAccessibility ? kAXSuccess : kAXErrorFailure;
+  }
+  const AtspiElement* ref = unwrap(element);
+  if (name != "AXFocused" || !value || ref == nullptr || ref->facet() != Facet::Node) {
+    return kAXErrorAttributeUnsupported;
+  }
+  AtspiAccessible* node = ref->node();
+  if (!session_.responsive(node)) return kAXErrorCannotComplete;
+  CallTimer timer(session_, node);
+  // Toolkits let a disabled object take the focus all the same.
+  if (!isSensitive(node)) return kAXErrorCannotComplete;
+  GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(node));
+  if (!component) return kAXErrorAttributeUnsupported;
+  GErrorSlot error;
+  const bool focused = atspi_component_grab_focus(component.get(), error.out());
+  return !error && focused ? kAXSuccess : kAXErrorCannotComplete;
+}
+
+int AtspiAccessibility::performAction(const Element& element, std::string_view action) {
+  const AtspiElement* ref = unwrap(element);
+  if (ref == nullptr || ref->node() == nullptr) return kAXErrorFailure;
+  AtspiAccessible* node = ref->node();
+  if (!session_.responsive(node)) return kAXErrorCannotComplete;
+  if (action == "AXPress") {
+    CallTimer timer(session_, node);
+    return press(node);
+  }
+  if (action == "AXCancel") return cancelMenu(node);
+  return kAXErrorActionUnsupported;
+}
+
+int AtspiAccessibility::press(AtspiAccessible* node) {
+  // Toolkits report a disabled object's actions as done without doing them.
+  if (!isSensitive(node)) return kAXErrorCannotComplete;
+  GObjectPtr<AtspiAction> actions(atspi_accessible_get_action_iface(node));
+  if (!actions) return kAXErrorActionUnsupported;
+  GErrorSlot countError;
+  const gint count = atspi_action_get_n_actions(actions.get(), countError.out());
+  if (countError || count <= 0) return kAXErrorActionUnsupported;
+  gint chosen = 0;
+  std::size_t rank = kPressNames.size();
+  for (gint i = 0; i < count; ++i) {
+    GErrorSlot error;
+    const std::string actionName = takeString(atspi_action_get_action_name(actions.get(), i, error.out()));
+    for (std::size_t r = 0; r < rank; ++r) {
+      if (actionName == kPressNames[r]) {
+        chosen = i;
+        rank = r;
+      }
+    }
+  }
+  GErrorSlot error;
+  const bool done = atspi_action_do_action(actions.get(), chosen, error.out());
+  return !error && done ? kAXSuccess : kAXErrorCannotComplete;
+}
+
+int AtspiAccessibility::cancelMenu(AtspiAccessible* node) {
+  // AT-SPI has no action that closes a menu; Escape closes one level of an open menu.
+  if (roleOf(node) != ATSPI_ROLE_MENU) return kAXErrorActionUnsupported;
+  for (int attempt = 0; attempt < kCancelAttempts && menuShowing(node); ++attempt) {
+    if (!pressEscape_ || !pressEscape_()) return kAXErrorCannotComplete;
+    const auto deadline = std::chrono::steady_clock::now() + kMenuCloseWait;
+    while (menuShowing(node) && std::chrono::steady_clock::now() < deadline) {
+      std::this_thread::sleep_for(kMenuClosePoll);
+    }
+  }
+  return menuShowing(node) ? kAXErrorCannotComplete : kAXSuccess;
+}
+
+std::optional<std::vector<std::string>> AtspiAccessibility::actionNames(const Element& element) {
+  const AtspiElement* ref = unwrap(element);
+  if (ref == nullptr || ref->node() == nullptr) return std::nullopt;
+  AtspiAccessible* node = ref->node();
+  if (!session_.responsive(node)) return std::nullopt;
+  CallTimer timer(session_, node);
+  std::vector<std::string> names;
+  GObjectPtr<AtspiAction> actions(atspi_accessible_get_action_iface(node));
+  if (actions) {
+    GErrorSlot error;
+    if (atspi_action_get_n_actions(actions.get(), error.out()) > 0 && !error) {
+      names.push_back("AXPress");
+    }
+  }
+  if (roleOf(node) == ATSPI_ROLE_MENU) names.push_back("AXCancel");
+  return names;
+}
+
+Element AtspiAccessibility::elementAtPosition(const Element& root, float x, float y) {
+  const AtspiElement* ref = unwrap(root);
+  if (ref == nullptr) return {};
+  // AT-SPI hit-tests whole pixels: the one that holds the point.
+  const int px = static_cast<int>(std::floor(x));
+  const int py = static_cast<int>(std::floor(y));
+  if (ref->facet() == Facet::SystemWide) {
+    if (display_ == nullptr) return {};
+    std::optional<Window> window = display_->clientAt(x, y);
+    std::optional<Pid> pid = window ? display_->windowPid(*window) : std::nullopt;
+    std::shared_ptr<AtspiAccessible> app = pid ? session_.application(*pid) : nullptr;
+    if (!app) return {};
+    return hitTestApplication(app.get(), px, py, display_->windowName(*window));
+  }
+  AtspiAccessible* node = ref->node();
+  if (!session_.responsive(node)) return {};
+  if (ref->facet() == Facet::Node && roleOf(node) == ATSPI_ROLE_APPLICATION) {
+    return hitTestApplication(node, px, py, std::nullopt);
+  }
+  return elementOf(deepestAt(session_, node, px, py));
+}
+
+Element AtspiAccessibility::hitTestApplication(AtspiAccessible* app, int x, int y,
+                                               const std::optional<std::string>& windowName) {
+  GObjectPtr<AtspiAccessible> best;
+  int bestScore = -1;
+  for (auto& window : windowsOf(session_, app)) {
+    std::optional<AtspiRect> rect = extentsOf(window.get());
+    if (!rect || x < rect->x || y < rect->y || x >= rect->x + rect->width ||
+        y >= rect->y + rect->height) {
+      continue;
+    }
+    StateSet states(window.get());
+    if (states.has(ATSPI_STATE_ICONIFIED)) continue;
+    // The window the X server shows there wins; else the active one; else the first.
+    const int score = (windowName && visibleName(window.get()) == *windowName ? 2 : 0) +
+                      (states.has(ATSPI_STATE_ACTIVE) ? 1 : 0);
+    if (score > bestScore) {
+      bestScore = score;
+      best = std::move(window);
+    }
+  }
+  if (!best) return {};
+  return elementOf(deepestAt(session_, best.get(), x, y));
+}
+
+std::optional<Pid> AtspiAccessibility::pidOf(const Element& element) {
+  const AtspiElement* ref = unwrap(element);
+  if (ref == nullptr || ref->facet() == Facet::SystemWide) return std::nullopt;
+  if (ref->node() == nullptr) return ref->pid() != 0 ? std::optional<Pid>(ref->pid()) : std::nullopt;
+  return session_.pidOf(ref->node());
+}
+
+bool AtspiAccessibility::equal(const Element& a, const Element& b) {
+  const AtspiElement* left = unwrap(a);
+  const AtspiElement* right = unwrap(b);
+  if (left == nullptr || right == nullptr) return left == right;
+  if (left->facet() != right->facet()) return false;
+  if (left->facet() == Facet::SystemWide) return true;
+  if (left->node() == nullptr || right->node() == nullptr) {
+    return left->node() == right->node() && left->pid() == right->pid();
+  }
+  const char* leftPath = ATSPI_OBJECT(left->node())->path;
+  const char* rightPath = ATSPI_OBJECT(right->node())->path;
+  return busNameOf(left->node()) == busNameOf(right->node()) && leftPath != nullptr &&
+         rightPath != nullptr && std::string_view(leftPath) == rightPath;
+}
+
+bool AtspiAccessibility::trusted() { return accessibilityBusAnswers(); }
+
+bool AtspiAccessibility::trustedWithPrompt() {
+  enableAccessibility();
+  return accessibilityBusAnswers();
+}
+
+}  // namespace deskhand::platform::linux_desktop

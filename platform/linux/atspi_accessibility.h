@@ -1,0 +1,53 @@
+// Accessibility on Linux: AT-SPI2 through libatspi, spoken in the accessibility vocabulary of
+// the modules (see vocabulary.cpp for the translation table).
+#pragma once
+
+#include <functional>
+
+#include "platform/linux/atspi_element.h"
+#include "platform/linux/atspi_session.h"
+#include "platform/linux/x11_display.h"
+#include "platform/platform.h"
+
+namespace deskhand::platform::linux_desktop {
+
+class AtspiAccessibility : public Accessibility {
+ public:
+  // display may be null (no X display); closeMenus presses Escape for "AXCancel" and says
+  // whether the key went out.
+  AtspiAccessibility(AtspiSession& session, X11Display* display,
+                     std::function<bool()> pressEscape);
+
+  Element application(Pid pid) override;
+  Element systemWide() override;
+  void setMessagingTimeout(const Element& element, float seconds) override;
+  Value copyAttribute(const Element& element, std::string_view name) override;
+  std::vector<Value> copyAttributes(const Element& element,
+                                    std::span<const std::string_view> names) override;
+  int setAttribute(const Element& element, std::string_view name, bool value) override;
+  int performAction(const Element& element, std::string_view action) override;
+  std::optional<std::vector<std::string>> actionNames(const Element& element) override;
+  Element elementAtPosition(const Element& root, float x, float y) override;
+  std::optional<Pid> pidOf(const Element& element) override;
+  bool equal(const Element& a, const Element& b) override;
+  bool trusted() override;
+  bool trustedWithPrompt() override;
+
+ private:
+  Value read(const AtspiElement& element, std::string_view name);
+  Value readMenu(const AtspiElement& element, std::string_view name);
+  Value readSystemWide(std::string_view name);
+  Value readApplication(AtspiAccessible* app, std::string_view name);
+  std::optional<Pid> activePid();
+  Element focusedElementOf(AtspiAccessible* app);
+  Element hitTestApplication(AtspiAccessible* app, int x, int y,
+                             const std::optional<std::string>& windowName);
+  int press(AtspiAccessible* node);
+  int cancelMenu(AtspiAccessible* node);
+
+  AtspiSession& session_;
+  X11Display* display_;
+  std::function<bool()> pressEscape_;
+};
+
+}  // namespace deskhand::platform::linux_desktop

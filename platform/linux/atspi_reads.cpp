@@ -1,0 +1,309 @@
+#include "platform/linux/atspi_reads.h"
+
+#include <deque>
+#include <string_view>
+
+namespace deskhand::platform::linux_desktop {
+
+namespace {
+
+// Extents of objects that are not laid out (closed menu items) come as the smallest int.
+constexpr gint kNowhere = G_MININT32;
+// Bounds of the walks that look for one object in a window.
+constexpr int kFocusSearchNodes = 3000;
+constexpr int kMenuBarSearchNodes = 300;
+constexpr int kMenuBarSearchDepth = 4;
+constexpr int kHitTestDepth = 64;
+
+std::string trimTrailing(std::string text) {
+  const auto end = text.find_last_not_of(" \t\r\n\u00a0");
+  text.erase(end == std::string::npos ? 0 : end + 1);
+  // A lone no-break space is two bytes; the byte-wise search above may leave half of one.
+  while (text.size() >= 2 && text.ends_with("\u00a0")) text.resize(text.size() - 2);
+  return text;
+}
+
+bool isWindowRole(AtspiRole role) {
+  return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_DIALOG || role == ATSPI_ROLE_ALERT ||
+         role == ATSPI_ROLE_FILE_CHOOSER;
+}
+
+bool isCheckable(AtspiRole role) {
+  return role == ATSPI_ROLE_CHECK_BOX || role == ATSPI_ROLE_TOGGLE_BUTTON ||
+         role == ATSPI_ROLE_RADIO_BUTTON || role == ATSPI_ROLE_CHECK_MENU_ITEM ||
+         role == ATSPI_ROLE_RADIO_MENU_ITEM;
+}
+
+bool isNumeric(AtspiRole role) {
+  return role == ATSPI_ROLE_SLIDER || role == ATSPI_ROLE_SPIN_BUTTON ||
+         role == ATSPI_ROLE_SCROLL_BAR || role == ATSPI_ROLE_PROGRESS_BAR ||
+         role == ATSPI_ROLE_LEVEL_BAR || role == ATSPI_ROLE_DIAL;
+}
+
+GObjectPtr<AtspiAccessible> childAt(AtspiAccessible* node, gint index) {
+  GErrorSlot error;
+  GObjectPtr<AtspiAccessible> child(atspi_accessible_get_child_at_index(node, index, error.out()));
+  if (error) return nullptr;
+  applyCachePolicy(child.get());
+  return child;
+}
+
+std::vector<GObjectPtr<AtspiAccessible>> rawChildren(AtspiSession& session,
+                                                      AtspiAccessible* node) {
+  std::vector<GObjectPtr<AtspiAccessible>> result;
+  if (!session.responsive(node)) return result;
+  gint count = 0;
+  {
+    CallTimer timer(session, node);
+    GErrorSlot error;
+    count = atspi_accessible_get_child_count(node, error.out());
+    if (error) return result;
+  }
+  for (gint i = 0; i < count && session.responsive(node); ++i) {
+    CallTimer timer(session, node);
+    if (GObjectPtr<AtspiAccessible> child = childAt(node, i)) result.push_back(std::move(child));
+  }
+  return result;
+}
+
+bool hasTextChild(AtspiAccessible* node) {
+  GErrorSlot error;
+  const gint count = atspi_accessible_get_child_count(node, error.out());
+  for (gint i = 0; !error && i < count; ++i) {
+    GObjectPtr<AtspiAccessible> child = childAt(node, i);
+    const AtspiRole role = child ? roleOf(child.get()) : ATSPI_ROLE_INVALID;
+    if (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
+StateSet::StateSet(AtspiAccessible* node) : set_(atspi_accessible_get_state_set(node)) {}
+
+bool StateSet::has(AtspiStateType state) const {
+  return set_ && atspi_state_set_contains(set_.get(), state);
+}
+
+Element wrapNode(AtspiAccessible* owned, Facet facet) {
+  if (owned == nullptr) return {};
+  applyCachePolicy(owned);
+  return Element(std::make_shared<AtspiElement>(shareGObject(owned), facet, 0));
+}
+
+const AtspiElement* unwrap(const Element& element) {
+  return dynamic_cast<const AtspiElement*>(element.ref());
+}
+
+AtspiRole roleOf(AtspiAccessible* node) {
+  GErrorSlot error;
+  const AtspiRole role = atspi_accessible_get_role(node, error.out());
+  return error ? ATSPI_ROLE_INVALID : role;
+}
+
+AtspiRole parentRoleOf(AtspiAccessible* node) {
+  GErrorSlot error;
+  GObjectPtr<AtspiAccessible> parent(atspi_accessible_get_parent(node, error.out()));
+  return parent ? roleOf(parent.get()) : ATSPI_ROLE_INVALID;
+}
+
+AxRole translatedRole(AtspiAccessible* node) {
+  RoleContext context;
+  context.role = roleOf(node);
+  if (roleNeedsParent(context.role)) context.parentRole = parentRoleOf(node);
+  if (context.role == ATSPI_ROLE_TEXT || context.role == ATSPI_ROLE_ENTRY) {
+    context.multiLine = StateSet(node).has(ATSPI_STATE_MULTI_LINE);
+  }
+  if (context.role == ATSPI_ROLE_COMBO_BOX) {
+    context.editable = StateSet(node).has(ATSPI_STATE_EDITABLE) || hasTextChild(node);
+  }
+  return translateRole(context);
+}
+
+std::string visibleName(AtspiAccessible* node) {
+  GErrorSlot error;
+  return trimTrailing(takeString(atspi_accessible_get_name(node, error.out())));
+}
+
+std::string visibleDescription(AtspiAccessible* node) {
+  GErrorSlot error;
+  return trimTrailing(takeString(atspi_accessible_get_description(node, error.out())));
+}
+
+Value valueOf(AtspiAccessible* node) {
+  const AtspiRole role = roleOf(node);
+  if (role == ATSPI_ROLE_PASSWORD_TEXT || role == ATSPI_ROLE_INVALID) return {};
+  if (isCheckable(role)) return Value(StateSet(node).has(ATSPI_STATE_CHECKED) ? 1 : 0);
+  if (isNumeric(role)) {
+    GObjectPtr<AtspiValue> value(atspi_accessible_get_value_iface(node));
+    if (value) {
+      GErrorSlot error;
+      const double current = atspi_value_get_current_value(value.get(), error.out());
+      if (!error) return Value(current);
+    }
+  }
+  GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(node));
+  if (!text) return {};
+  GErrorSlot error;
+  std::string contents = takeString(atspi_text_get_text(text.get(), 0, -1, error.out()));
+  if (error) return {};
+  return Value(std::move(contents));
+}
+
+std::optional<std::string> objectAttribute(AtspiAccessible* node, const char* name) {
+  GErrorSlot error;
+  GHashTablePtr attributes(atspi_accessible_get_attributes(node, error.out()));
+  if (error || !attributes) return std::nullopt;
+  const auto* value = static_cast<const char*>(g_hash_table_lookup(attributes.get(), name));
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::optional<AtspiRect> extentsOf(AtspiAccessible* node) {
+  GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(node));
+  if (!component) return std::nullopt;
+  GErrorSlot error;
+  std::unique_ptr<AtspiRect, GFree> rect(
+      atspi_component_get_extents(component.get(), ATSPI_COORD_TYPE_SCREEN, error.out()));
+  if (error || !rect || rect->x == kNowhere || rect->y == kNowhere) return std::nullopt;
+  return *rect;
+}
+
+std::vector<Element> childrenOf(AtspiSession& session, const AtspiElement& element) {
+  AtspiAccessible* node = element.node();
+  std::vector<Element> result;
+  if (element.facet() == Facet::Node && opensMenu(roleOf(node), parentRoleOf(node))) {
+    result.push_back(wrapNode(GObjectPtr<AtspiAccessible>(
+                                  static_cast<AtspiAccessible*>(g_object_ref(node)))
+                                  .release(),
+                              Facet::Menu));
+    return result;
+  }
+  for (auto& child : rawChildren(session, node)) result.push_back(wrapNode(child.release()));
+  return result;
+}
+
+Element parentOf(const AtspiElement& element) {
+  AtspiAccessible* node = element.node();
+  if (element.facet() == Facet::Menu) {
+    return wrapNode(static_cast<AtspiAccessible*>(g_object_ref(node)));
+  }
+  GErrorSlot error;
+  GObjectPtr<AtspiAccessible> parent(atspi_accessible_get_parent(node, error.out()));
+  if (error || !parent) return {};
+  const bool inMenu = opensMenu(roleOf(parent.get()), parentRoleOf(parent.get()));
+  return wrapNode(parent.release(), inMenu ? Facet::Menu : Facet::Node);
+}
+
+Element labelledBy(AtspiAccessible* node) {
+  GErrorSlot error;
+  GArrayPtr relations(atspi_accessible_get_relation_set(node, error.out()));
+  if (error || !relations) return {};
+  Element label;
+  for (guint i = 0; i < relations->len; ++i) {
+    AtspiRelation* relation = g_array_index(relations.get(), AtspiRelation*, i);
+    if (!label && atspi_relation_get_relation_type(relation) == ATSPI_RELATION_LABELLED_BY &&
+        atspi_relation_get_n_targets(relation) > 0) {
+      label = wrapNode(atspi_relation_get_target(relation, 0));
+    }
+    g_object_unref(relation);
+  }
+  return label;
+}
+
+std::optional<std::string> documentUrl(AtspiAccessible* node) {
+  if (roleOf(node) != ATSPI_ROLE_DOCUMENT_WEB) return std::nullopt;
+  GObjectPtr<AtspiDocument> document(atspi_accessible_get_document_iface(node));
+  if (!document) return std::nullopt;
+  for (const char* key : {"DocURL", "URI"}) {
+    GErrorSlot error;
+    std::string url = takeString(
+        atspi_document_get_document_attribute_value(document.get(), const_cast<char*>(key),
+                                                    error.out()));
+    if (!error && !url.empty()) return url;
+  }
+  return std::nullopt;
+}
+
+std::vector<GObjectPtr<AtspiAccessible>> windowsOf(AtspiSession& session, AtspiAccessible* app) {
+  std::vector<GObjectPtr<AtspiAccessible>> windows;
+  for (auto& child : rawChildren(session, app)) {
+    if (!isWindowRole(roleOf(child.get()))) continue;
+    StateSet states(child.get());
+    if (states.has(ATSPI_STATE_SHOWING) || states.has(ATSPI_STATE_ICONIFIED)) {
+      windows.push_back(std::move(child));
+    }
+  }
+  return windows;
+}
+
+GObjectPtr<AtspiAccessible> focusedWindowOf(AtspiSession& session, AtspiAccessible* app) {
+  std::vector<GObjectPtr<AtspiAccessible>> windows = windowsOf(session, app);
+  GObjectPtr<AtspiAccessible> shown;
+  for (auto& window : windows) {
+    StateSet states(window.get());
+    if (states.has(ATSPI_STATE_ACTIVE)) return std::move(window);
+    if (!shown && !states.has(ATSPI_STATE_ICONIFIED)) shown = std::move(window);
+  }
+  return shown;
+}
+
+GObjectPtr<AtspiAccessible> focusedInside(AtspiSession& session, AtspiAccessible* window) {
+  std::deque<GObjectPtr<AtspiAccessible>> queue;
+  queue.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(window)));
+  for (int taken = 0; !queue.empty() && taken < kFocusSearchNodes; ++taken) {
+    GObjectPtr<AtspiAccessible> node = std::move(queue.front());
+    queue.pop_front();
+    if (!session.responsive(node.get())) return nullptr;
+    StateSet states(node.get());
+    if (states.has(ATSPI_STATE_FOCUSED)) return node;
+    // Focus can only be on what is shown; lists that manage their descendants may hold
+    // thousands of rows, which are not walked.
+    if (taken > 0 && !states.has(ATSPI_STATE_SHOWING)) continue;
+    if (states.has(ATSPI_STATE_MANAGES_DESCENDANTS)) continue;
+    for (auto& child : rawChildren(session, node.get())) queue.push_back(std::move(child));
+  }
+  return nullptr;
+}
+
+GObjectPtr<AtspiAccessible> menuBarOf(AtspiSession& session, AtspiAccessible* app) {
+  struct Entry {
+    GObjectPtr<AtspiAccessible> node;
+    int depth;
+  };
+  std::deque<Entry> queue;
+  if (GObjectPtr<AtspiAccessible> front = focusedWindowOf(session, app)) {
+    queue.push_back({std::move(front), 0});
+  }
+  for (auto& window : windowsOf(session, app)) queue.push_back({std::move(window), 0});
+  for (int taken = 0; !queue.empty() && taken < kMenuBarSearchNodes; ++taken) {
+    Entry entry = std::move(queue.front());
+    queue.pop_front();
+    if (!session.responsive(entry.node.get())) return nullptr;
+    if (roleOf(entry.node.get()) == ATSPI_ROLE_MENU_BAR) return std::move(entry.node);
+    if (entry.depth >= kMenuBarSearchDepth) continue;
+    for (auto& child : rawChildren(session, entry.node.get())) {
+      queue.push_back({std::move(child), entry.depth + 1});
+    }
+  }
+  return nullptr;
+}
+
+GObjectPtr<AtspiAccessible> deepestAt(AtspiSession& session, AtspiAccessible* window, int x,
+                                      int y) {
+  GObjectPtr<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(window)));
+  for (int depth = 0; depth < kHitTestDepth && session.responsive(current.get()); ++depth) {
+    CallTimer timer(session, current.get());
+    GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(current.get()));
+    if (!component) break;
+    GErrorSlot error;
+    GObjectPtr<AtspiAccessible> child(atspi_component_get_accessible_at_point(
+        component.get(), x, y, ATSPI_COORD_TYPE_SCREEN, error.out()));
+    if (error || !child || child.get() == current.get()) break;
+    applyCachePolicy(child.get());
+    current = std::move(child);
+  }
+  return current;
+}
+
+}  // namespace deskhand::platform::linux_desktop

@@ -1,0 +1,59 @@
+// Reads of AT-SPI objects in the accessibility vocabulary. Each returns its "nothing" (an empty
+// value, handle or list) when the object does not answer; the walks that make many calls stop
+// as soon as the application is found unresponsive.
+#pragma once
+
+#include <atspi/atspi.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/linux/atspi_element.h"
+#include "platform/linux/atspi_session.h"
+#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/vocabulary.h"
+#include "platform/platform.h"
+
+namespace deskhand::platform::linux_desktop {
+
+class StateSet {
+ public:
+  explicit StateSet(AtspiAccessible* node);
+  bool has(AtspiStateType state) const;
+
+ private:
+  GObjectPtr<AtspiStateSet> set_;
+};
+
+AtspiRole roleOf(AtspiAccessible* node);
+AtspiRole parentRoleOf(AtspiAccessible* node);
+AxRole translatedRole(AtspiAccessible* node);
+// Name or description without the trailing padding the user does not see.
+std::string visibleName(AtspiAccessible* node);
+std::string visibleDescription(AtspiAccessible* node);
+// The text contents, the numeric value, or the checked state as 1 / 0; absent for password
+// text, whose contents are never read.
+Value valueOf(AtspiAccessible* node);
+std::optional<std::string> objectAttribute(AtspiAccessible* node, const char* name);
+// Screen extents; absent when unreadable or reported as the "nowhere" of closed menu items.
+std::optional<AtspiRect> extentsOf(AtspiAccessible* node);
+// The element's accessibility children: an item that opens a menu has that menu as its only
+// child, and the menu has the object's own children.
+std::vector<Element> childrenOf(AtspiSession& session, const AtspiElement& element);
+Element parentOf(const AtspiElement& element);
+Element labelledBy(AtspiAccessible* node);
+std::optional<std::string> documentUrl(AtspiAccessible* node);
+
+// The application's top-level windows (frames and dialogs) that are shown or minimised.
+std::vector<GObjectPtr<AtspiAccessible>> windowsOf(AtspiSession& session, AtspiAccessible* app);
+// The window that has the focus, else the first shown one; null when there is none.
+GObjectPtr<AtspiAccessible> focusedWindowOf(AtspiSession& session, AtspiAccessible* app);
+// The focused object inside the window (the FOCUSED state), searching only what is shown.
+GObjectPtr<AtspiAccessible> focusedInside(AtspiSession& session, AtspiAccessible* window);
+GObjectPtr<AtspiAccessible> menuBarOf(AtspiSession& session, AtspiAccessible* app);
+// The deepest object under the screen point, starting at the window.
+GObjectPtr<AtspiAccessible> deepestAt(AtspiSession& session, AtspiAccessible* window, int x,
+                                      int y);
+
+}  // namespace deskhand::platform::linux_desktop

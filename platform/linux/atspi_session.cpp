@@ -1,0 +1,113 @@
+#include "platform/linux/atspi_session.h"
+
+#include "platform/linux/gobject_ptr.h"
+
+namespace deskhand::platform::linux_desktop {
+
+namespace {
+// What rarely changes is cached: libatspi refreshes it from the events that the main loop pumps
+// between requests. Children are never cached (libatspi's cached children are wrong on GTK
+// header bars), nor states, which an action in this very request may have changed.
+constexpr auto kCacheMask = static_cast<AtspiCache>(ATSPI_CACHE_PARENT | ATSPI_CACHE_NAME |
+                                                    ATSPI_CACHE_DESCRIPTION | ATSPI_CACHE_ROLE |
+                                                    ATSPI_CACHE_INTERFACES |
+                                                    ATSPI_CACHE_ATTRIBUTES);
+}  // namespace
+
+void applyCachePolicy(AtspiAccessible* node) {
+  AtspiApplication* app = node != nullptr ? ATSPI_OBJECT(node)->app : nullptr;
+  if (app != nullptr && app->cache != kCacheMask) atspi_accessible_set_cache_mask(node, kCacheMask);
+}
+
+std::string busNameOf(AtspiAccessible* node) {
+  if (node == nullptr) return {};
+  const AtspiApplication* app = ATSPI_OBJECT(node)->app;
+  return app != nullptr && app->bus_name != nullptr ? app->bus_name : "";
+}
+
+AtspiSession::AtspiSession() { setTimeout(timeout_); }
+
+void AtspiSession::beginRequest() {
+  unresponsive_.clear();
+  applications_.clear();
+  webAccessibility.reset();
+}
+
+void AtspiSession::setTimeout(std::chrono::milliseconds timeout) {
+  timeout_ = timeout;
+  // No grace period at start-up: without it the first call to a new application may block
+  // for many seconds.
+  atspi_set_timeout(static_cast<gint>(timeout.count()), 0);
+}
+
+bool AtspiSession::responsive(AtspiAccessible* node) const {
+  return node != nullptr && !unresponsive_.contains(busNameOf(node));
+}
+
+void AtspiSession::markUnresponsive(AtspiAccessible* node) {
+  unresponsive_.insert(busNameOf(node));
+}
+
+CallTimer::~CallTimer() {
+  // A little under the timeout, as the clock and the D-Bus timer do not start together.
+  if (std::chrono::steady_clock::now() - start_ >= session_.timeout() * 9 / 10) {
+    session_.markUnresponsive(node_);
+  }
+}
+
+std::optional<Pid> AtspiSession::pidOf(AtspiAccessible* node) {
+  const std::string bus = busNameOf(node);
+  if (bus.empty()) return std::nullopt;
+  if (auto known = pids_.find(bus); known != pids_.end()) return known->second;
+  // Answered by the accessibility bus itself, so a stopped application cannot block it.
+  GErrorSlot error;
+  const guint pid = atspi_accessible_get_process_id(node, error.out());
+  if (error || pid == 0) return std::nullopt;
+  pids_.emplace(bus, static_cast<Pid>(pid));
+  return static_cast<Pid>(pid);
+}
+
+namespace {
+
+// Calls visit with each application on the desktop until it returns true.
+template <typename Visit>
+void forEachApplication(Visit&& visit) {
+  GObjectPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
+  if (!desktop) return;
+  // Applications come and go between requests: the desktop's list is always read afresh.
+  atspi_accessible_set_cache_mask(desktop.get(), ATSPI_CACHE_NONE);
+  GErrorSlot countError;
+  const gint count = atspi_accessible_get_child_count(desktop.get(), countError.out());
+  for (gint i = 0; !countError && i < count; ++i) {
+    GErrorSlot error;
+    GObjectPtr<AtspiAccessible> app(
+        atspi_accessible_get_child_at_index(desktop.get(), i, error.out()));
+    if (app && visit(std::move(app))) return;
+  }
+}
+
+}  // namespace
+
+std::vector<Pid> AtspiSession::applicationPids() {
+  std::vector<Pid> pids;
+  forEachApplication([&](GObjectPtr<AtspiAccessible> app) {
+    if (std::optional<Pid> pid = pidOf(app.get())) pids.push_back(*pid);
+    return false;
+  });
+  return pids;
+}
+
+std::shared_ptr<AtspiAccessible> AtspiSession::application(Pid pid) {
+  if (auto known = applications_.find(pid); known != applications_.end()) return known->second;
+  std::shared_ptr<AtspiAccessible> found;
+  forEachApplication([&](GObjectPtr<AtspiAccessible> app) {
+    if (pidOf(app.get()) != pid) return false;
+    applyCachePolicy(app.get());
+    found = shareGObject(app.release());
+    return true;
+  });
+  applications_.emplace(pid, found);
+  return found;
+}
+
+}  // namespace deskhand::platform::linux_desktop

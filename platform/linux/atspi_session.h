@@ -1,0 +1,73 @@
+// The per-request state of the AT-SPI connection: which applications stopped answering, and
+// what was already learnt about them during this request.
+#pragma once
+
+#include <atspi/atspi.h>
+
+#include <chrono>
+#include <memory>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace deskhand::platform::linux_desktop {
+
+class AtspiSession {
+ public:
+  AtspiSession();
+  // Forgets what the previous request learnt; called before each request is served.
+  void beginRequest();
+  void setTimeout(std::chrono::milliseconds timeout);
+
+  // False once a call to the object's application has used up the whole timeout in this
+  // request: a call that times out may even answer "" without an error, so nothing that
+  // application says is trusted until the next request.
+  bool responsive(AtspiAccessible* node) const;
+  void markUnresponsive(AtspiAccessible* node);
+  std::chrono::milliseconds timeout() const { return timeout_; }
+
+  // The application of a pid, as registered on the accessibility bus; null when there is
+  // none. Remembered for the request.
+  std::shared_ptr<AtspiAccessible> application(Pid pid);
+  // The pids of every application registered on the accessibility bus, in the bus's order.
+  std::vector<Pid> applicationPids();
+  // The pid of the object's application; absent when the bus cannot tell. Bus names are never
+  // reused, so the answer is kept for the life of the process.
+  std::optional<Pid> pidOf(AtspiAccessible* node);
+
+  // Whether switching web content accessibility on worked; asked at most once per request.
+  std::optional<bool> webAccessibility;
+
+ private:
+  std::chrono::milliseconds timeout_{1500};
+  std::unordered_set<std::string> unresponsive_;
+  std::unordered_map<Pid, std::shared_ptr<AtspiAccessible>> applications_;
+  std::unordered_map<std::string, Pid> pids_;
+};
+
+// Measures one read of an object; when it took the whole timeout, its application is marked
+// unresponsive.
+class CallTimer {
+ public:
+  CallTimer(AtspiSession& session, AtspiAccessible* node)
+      : session_(session), node_(node), start_(std::chrono::steady_clock::now()) {}
+  ~CallTimer();
+  CallTimer(const CallTimer&) = delete;
+  CallTimer& operator=(const CallTimer&) = delete;
+
+ private:
+  AtspiSession& session_;
+  AtspiAccessible* node_;
+  std::chrono::steady_clock::time_point start_;
+};
+
+// Sets the caching of the object's application to what this backend relies on.
+void applyCachePolicy(AtspiAccessible* node);
+// The D-Bus name of the object's application ("" for none).
+std::string busNameOf(AtspiAccessible* node);
+
+}  // namespace deskhand::platform::linux_desktop

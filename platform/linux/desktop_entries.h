@@ -1,0 +1,56 @@
+// The applications the XDG desktop entries describe, and how the workspace shows them in the
+// shape the modules know from application bundles:
+//   - an application's identifier is its desktop-file id without ".desktop"
+//     ("org.xfce.mousepad");
+//   - the folder "/Applications" lists every entry of the system's application folders
+//     ($XDG_DATA_DIRS/applications) as "<id>.app", and "<home>/Applications" lists the user's
+//     own entries ($XDG_DATA_HOME/applications) the same way; a user's entry hides the
+//     system's entry of the same id;
+//   - "<folder>/<id>.app" is the bundle path of an application; opening it reads the entry.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace deskhand::platform::linux_desktop {
+
+struct DesktopEntry {
+  std::string id;    // desktop-file id without ".desktop"
+  std::string path;  // the .desktop file
+  std::string name;  // Name, localized for the user's language when the entry says
+  std::string exec;
+  std::string startupWmClass;
+  bool userOwned = false;  // found in the user's own application folder
+  bool listed = true;      // neither NoDisplay nor Hidden
+};
+
+// What a running process shows of itself, to find its entry.
+struct ProcessClues {
+  std::string wmInstance;
+  std::string wmClass;
+  std::string executable;  // basename of /proc/<pid>/exe
+  std::string argv0;       // basename of the first command-line argument
+};
+
+class DesktopEntries {
+ public:
+  // Reads the application folders now.
+  DesktopEntries();
+  // The entry that describes a running process; null when none does.
+  const DesktopEntry* match(const ProcessClues& clues) const;
+  const DesktopEntry* byId(std::string_view id) const;
+  // The entries shown in a virtual application folder ("<id>.app" names); absent when the
+  // path is not one.
+  std::optional<std::vector<std::string>> listVirtualFolder(std::string_view path,
+                                                            std::string_view home) const;
+  // The entry behind a bundle path ("<virtual folder>/<id>.app"); null when there is none.
+  const DesktopEntry* byBundlePath(std::string_view path, std::string_view home) const;
+  static std::string bundlePath(const DesktopEntry& entry, std::string_view home);
+
+ private:
+  std::vector<DesktopEntry> entries_;
+};
+
+}  // namespace deskhand::platform::linux_desktop

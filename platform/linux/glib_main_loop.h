@@ -1,0 +1,28 @@
+// The main loop on Linux: the work queue, with libatspi's GLib main context pumped before each
+// piece of work and while idle, so that the events that keep its cache fresh are taken in and
+// do not pile up. Each piece of work is one request: the backend forgets what it learnt during
+// the previous one.
+#pragma once
+
+#include <functional>
+
+#include "platform/queue_main_loop.h"
+
+namespace deskhand::platform::linux_desktop {
+
+class GlibQueueMainLoop : public QueueMainLoop {
+ public:
+  explicit GlibQueueMainLoop(std::function<void()> beginRequest)
+      : beginRequest_(std::move(beginRequest)) {}
+  void runForever() override;
+  void runOnce(double seconds) override;
+  void runAsync(std::function<void()> work) override;
+
+ private:
+  std::function<void()> beginRequest_;
+};
+
+// Dispatches what is pending on the default GLib main context, without waiting.
+void pumpGlib();
+
+}  // namespace deskhand::platform::linux_desktop

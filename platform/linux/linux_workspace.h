@@ -1,0 +1,45 @@
+// The workspace on Linux: applications are the processes with top-level windows (EWMH) or an
+// accessibility application, named and identified by their XDG desktop entries; the installed
+// ones are the desktop entries, shown as bundles (see desktop_entries.h).
+#pragma once
+
+#include <optional>
+
+#include "platform/linux/atspi_session.h"
+#include "platform/linux/desktop_entries.h"
+#include "platform/linux/x11_display.h"
+#include "platform/platform.h"
+
+namespace deskhand::platform::linux_desktop {
+
+class LinuxWorkspace : public Workspace {
+ public:
+  // display may be null (no X display: nothing has windows, nothing is frontmost).
+  LinuxWorkspace(X11Display* display, AtspiSession& session);
+  // Forgets the desktop entries read during the previous request.
+  void beginRequest();
+
+  std::optional<RunningApp> frontmost() override;
+  std::vector<RunningApp> running() override;
+  std::optional<RunningApp> byPid(Pid pid) override;
+  std::optional<std::string> urlForBundleIdentifier(std::string_view identifier) override;
+  std::optional<std::vector<std::string>> listFolder(std::string_view path) override;
+  std::optional<BundleInfo> bundle(std::string_view path) override;
+  std::string homeFolder() override;
+  bool fileExists(std::string_view path) override;
+  void openApplication(std::string_view bundleUrl, bool activates,
+                       OpenCompletion completion) override;
+  void activate(Pid pid, unsigned options) override;
+
+ private:
+  const DesktopEntries& entries();
+  // The pid's client windows, front to back.
+  std::vector<Window> windowsOf(Pid pid);
+  RunningApp describe(Pid pid, const std::vector<Window>& windows);
+
+  X11Display* display_;
+  AtspiSession& session_;
+  std::optional<DesktopEntries> entries_;
+};
+
+}  // namespace deskhand::platform::linux_desktop
