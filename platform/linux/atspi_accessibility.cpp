@@ -27,9 +27,7 @@ constexpr auto kMenuClosePoll = std::chrono::milliseconds(20);
 
 Element elementOf(GObjectPtr<AtspiAccessible> node) { return wrapNode(node.release()); }
 
-Value elementValue(Element element) {
-  return element ? Value(std::move(element)) : Value();
-}
+Value elementValue(Element element) { return element ? Value(std::move(element)) : Value(); }
 
 bool isSensitive(AtspiAccessible* node) {
   StateSet states(node);
@@ -255,7 +253,8 @@ int AtspiAccessibility::press(AtspiAccessible* node) {
   std::size_t rank = kPressNames.size();
   for (gint i = 0; i < count; ++i) {
     GErrorSlot error;
-    const std::string actionName = takeString(atspi_action_get_action_name(actions.get(), i, error.out()));
+    const std::string actionName =
+        takeString(atspi_action_get_action_name(actions.get(), i, error.out()));
     for (std::size_t r = 0; r < rank; ++r) {
       if (actionName == kPressNames[r]) {
         chosen = i;
@@ -348,7 +347,8 @@ Element AtspiAccessibility::hitTestApplication(AtspiAccessible* app, int x, int 
 std::optional<Pid> AtspiAccessibility::pidOf(const Element& element) {
   const AtspiElement* ref = unwrap(element);
   if (ref == nullptr || ref->facet() == Facet::SystemWide) return std::nullopt;
-  if (ref->node() == nullptr) return ref->pid() != 0 ? std::optional<Pid>(ref->pid()) : std::nullopt;
+  if (ref->node() == nullptr)
+    return ref->pid() != 0 ? std::optional<Pid>(ref->pid()) : std::nullopt;
   return session_.pidOf(ref->node());
 }
 

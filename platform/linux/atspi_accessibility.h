@@ -15,8 +15,7 @@ class AtspiAccessibility : public Accessibility {
  public:
   // display may be null (no X display); closeMenus presses Escape for "AXCancel" and says
   // whether the key went out.
-  AtspiAccessibility(AtspiSession& session, X11Display* display,
-                     std::function<bool()> pressEscape);
+  AtspiAccessibility(AtspiSession& session, X11Display* display, std::function<bool()> pressEscape);
 
   Element application(Pid pid) override;
   Element systemWide() override;

@@ -48,8 +48,7 @@ GObjectPtr<AtspiAccessible> childAt(AtspiAccessible* node, gint index) {
   return child;
 }
 
-std::vector<GObjectPtr<AtspiAccessible>> rawChildren(AtspiSession& session,
-                                                      AtspiAccessible* node) {
+std::vector<GObjectPtr<AtspiAccessible>> rawChildren(AtspiSession& session, AtspiAccessible* node) {
   std::vector<GObjectPtr<AtspiAccessible>> result;
   if (!session.responsive(node)) return result;
   gint count = 0;
@@ -173,10 +172,9 @@ std::vector<Element> childrenOf(AtspiSession& session, const AtspiElement& eleme
   AtspiAccessible* node = element.node();
   std::vector<Element> result;
   if (element.facet() == Facet::Node && opensMenu(roleOf(node), parentRoleOf(node))) {
-    result.push_back(wrapNode(GObjectPtr<AtspiAccessible>(
-                                  static_cast<AtspiAccessible*>(g_object_ref(node)))
-                                  .release(),
-                              Facet::Menu));
+    result.push_back(wrapNode(
+        GObjectPtr<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(node))).release(),
+        Facet::Menu));
     return result;
   }
   for (auto& child : rawChildren(session, node)) result.push_back(wrapNode(child.release()));
@@ -217,9 +215,8 @@ std::optional<std::string> documentUrl(AtspiAccessible* node) {
   if (!document) return std::nullopt;
   for (const char* key : {"DocURL", "URI"}) {
     GErrorSlot error;
-    std::string url = takeString(
-        atspi_document_get_document_attribute_value(document.get(), const_cast<char*>(key),
-                                                    error.out()));
+    std::string url = takeString(atspi_document_get_document_attribute_value(
+        document.get(), const_cast<char*>(key), error.out()));
     if (!error && !url.empty()) return url;
   }
   return std::nullopt;

@@ -53,7 +53,6 @@ GObjectPtr<AtspiAccessible> focusedWindowOf(AtspiSession& session, AtspiAccessib
 GObjectPtr<AtspiAccessible> focusedInside(AtspiSession& session, AtspiAccessible* window);
 GObjectPtr<AtspiAccessible> menuBarOf(AtspiSession& session, AtspiAccessible* app);
 // The deepest object under the screen point, starting at the window.
-GObjectPtr<AtspiAccessible> deepestAt(AtspiSession& session, AtspiAccessible* window, int x,
-                                      int y);
+GObjectPtr<AtspiAccessible> deepestAt(AtspiSession& session, AtspiAccessible* window, int x, int y);
 
 }  // namespace deskhand::platform::linux_desktop

@@ -8,10 +8,9 @@ namespace {
 // What rarely changes is cached: libatspi refreshes it from the events that the main loop pumps
 // between requests. Children are never cached (libatspi's cached children are wrong on GTK
 // header bars), nor states, which an action in this very request may have changed.
-constexpr auto kCacheMask = static_cast<AtspiCache>(ATSPI_CACHE_PARENT | ATSPI_CACHE_NAME |
-                                                    ATSPI_CACHE_DESCRIPTION | ATSPI_CACHE_ROLE |
-                                                    ATSPI_CACHE_INTERFACES |
-                                                    ATSPI_CACHE_ATTRIBUTES);
+constexpr auto kCacheMask =
+    static_cast<AtspiCache>(ATSPI_CACHE_PARENT | ATSPI_CACHE_NAME | ATSPI_CACHE_DESCRIPTION |
+                            ATSPI_CACHE_ROLE | ATSPI_CACHE_INTERFACES | ATSPI_CACHE_ATTRIBUTES);
 }  // namespace
 
 void applyCachePolicy(AtspiAccessible* node) {

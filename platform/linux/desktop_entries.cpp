@@ -97,9 +97,8 @@ std::optional<DesktopEntry> parse(const fs::path& file, std::string id, bool use
 std::vector<std::pair<fs::path, bool>> applicationFolders() {
   std::vector<std::pair<fs::path, bool>> folders;
   const std::string home = environment("HOME", "");
-  folders.emplace_back(fs::path(environment("XDG_DATA_HOME", home + "/.local/share")) /
-                           "applications",
-                       true);
+  folders.emplace_back(
+      fs::path(environment("XDG_DATA_HOME", home + "/.local/share")) / "applications", true);
   std::stringstream dirs(environment("XDG_DATA_DIRS", "/usr/local/share:/usr/share"));
   for (std::string dir; std::getline(dirs, dir, ':');) {
     if (!dir.empty()) folders.emplace_back(fs::path(dir) / "applications", false);

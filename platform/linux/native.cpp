@@ -1,5 +1,7 @@
 // The native backend on Linux: AT-SPI2 for accessibility, X11 (EWMH, XTest) for the workspace,
 // windows and input, XDG desktop entries for applications.
+#include "platform/native.h"
+
 #include <atspi/atspi.h>
 
 #include <chrono>
@@ -13,7 +15,6 @@
 #include "platform/linux/x11_display.h"
 #include "platform/linux/x11_windows.h"
 #include "platform/linux/xtest_events.h"
-#include "platform/native.h"
 
 namespace deskhand::platform {
 
@@ -81,8 +82,8 @@ class LinuxBackend : public NativeBackend {
         }) {}
 
   Platform platform() override {
-    return Platform{accessibility_, events_,  workspace_, pasteboard_, windows_,
-                    screen_,        owner_,   clock_,     mainLoop_};
+    return Platform{accessibility_, events_, workspace_, pasteboard_, windows_,
+                    screen_,        owner_,  clock_,     mainLoop_};
   }
 
  private:

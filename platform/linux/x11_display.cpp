@@ -62,8 +62,7 @@ Atom X11Display::atom(const char* name) {
   return it->second;
 }
 
-std::vector<unsigned long> X11Display::cardinals(Window window, const char* property,
-                                                 Atom type) {
+std::vector<unsigned long> X11Display::cardinals(Window window, const char* property, Atom type) {
   Property p = readProperty(display_, window, atom(property), type);
   if (!p.data || p.format != 32) return {};
   // Xlib hands 32-bit items as longs.
@@ -167,9 +166,8 @@ bool X11Display::requestActivation(Window window) {
   event.xclient.format = 32;
   event.xclient.data.l[0] = 2;  // the request comes from a pager-like tool, not the application
   event.xclient.data.l[1] = CurrentTime;
-  const Status sent =
-      XSendEvent(display_, DefaultRootWindow(display_), False,
-                 SubstructureRedirectMask | SubstructureNotifyMask, &event);
+  const Status sent = XSendEvent(display_, DefaultRootWindow(display_), False,
+                                 SubstructureRedirectMask | SubstructureNotifyMask, &event);
   XFlush(display_);
   return sent != 0;
 }

@@ -23,17 +23,15 @@ std::optional<nlohmann::json> X11Windows::onScreenList() {
     if (!bounds) continue;
     nlohmann::json entry;
     if (std::optional<Pid> pid = display_->windowPid(window)) entry["kCGWindowOwnerPID"] = *pid;
-    entry["kCGWindowLayer"] = type == dockType                                  ? kDockLayer
+    entry["kCGWindowLayer"] = type == dockType                             ? kDockLayer
                               : type == utilityType || type == toolbarType ? kFloatingLayer
-                                                                            : kNormalLayer;
+                                                                           : kNormalLayer;
     entry["kCGWindowNumber"] = static_cast<std::int64_t>(window);
     if (std::optional<std::string> name = display_->windowName(window)) {
       entry["kCGWindowName"] = *name;
     }
-    entry["kCGWindowBounds"] = {{"X", bounds->x},
-                                {"Y", bounds->y},
-                                {"Width", bounds->width},
-                                {"Height", bounds->height}};
+    entry["kCGWindowBounds"] = {
+        {"X", bounds->x}, {"Y", bounds->y}, {"Width", bounds->width}, {"Height", bounds->height}};
     list.push_back(std::move(entry));
   }
   return list;

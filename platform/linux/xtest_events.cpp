@@ -111,8 +111,7 @@ bool XTestEvents::postKey(const EventSource&, const KeyEvent& event, std::option
   return true;
 }
 
-bool XTestEvents::postScroll(const EventSource&, const ScrollEvent& event,
-                             std::optional<Pid> pid) {
+bool XTestEvents::postScroll(const EventSource&, const ScrollEvent& event, std::optional<Pid> pid) {
   if (!available()) return false;
   ::Display* display = display_->get();
   Window root = None;
