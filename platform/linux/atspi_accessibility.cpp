@@ -7,6 +7,7 @@
 
 #include "platform/linux/a11y_bus.h"
 #include "platform/linux/atspi_reads.h"
+#include "platform/linux/glib_main_loop.h"
 #include "platform/linux/vocabulary.h"
 
 namespace deskhand::platform::linux_desktop {
@@ -275,6 +276,7 @@ int AtspiAccessibility::cancelMenu(AtspiAccessible* node) {
     const auto deadline = std::chrono::steady_clock::now() + kMenuCloseWait;
     while (menuShowing(node) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(kMenuClosePoll);
+      pumpGlib();  // the cached states learn of the closing from the application's events
     }
   }
   return menuShowing(node) ? kAXErrorCannotComplete : kAXSuccess;

@@ -5,12 +5,11 @@
 namespace deskhand::platform::linux_desktop {
 
 namespace {
-// What rarely changes is cached: libatspi refreshes it from the events that the main loop pumps
-// between requests. Children are never cached (libatspi's cached children are wrong on GTK
-// header bars), nor states, which an action in this very request may have changed.
-constexpr auto kCacheMask =
-    static_cast<AtspiCache>(ATSPI_CACHE_PARENT | ATSPI_CACHE_NAME | ATSPI_CACHE_DESCRIPTION |
-                            ATSPI_CACHE_ROLE | ATSPI_CACHE_INTERFACES | ATSPI_CACHE_ATTRIBUTES);
+// Everything but children is cached: libatspi's cached children are wrong on GTK header bars.
+// The rest is kept fresh by the events that the main loop pumps between requests (and that
+// libatspi takes in while it waits for a reply). States must stay cached: with them left out,
+// libatspi's own event handlers fetch states from inside its dispatch and deadlock.
+constexpr auto kCacheMask = static_cast<AtspiCache>(ATSPI_CACHE_ALL & ~ATSPI_CACHE_CHILDREN);
 }  // namespace
 
 void applyCachePolicy(AtspiAccessible* node) {
