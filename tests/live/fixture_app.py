@@ -1,0 +1,69 @@
+#!/usr/bin/python3
+"""A small GTK application the live tests read: two windows with buttons, a check box,
+labelled entries and a password entry, at fixed places on the screen."""
+import gi
+
+gi.require_version("Gtk", "3.0")
+from gi.repository import GLib  # noqa: E402
+
+# Before GTK starts, so that the window class and the accessible application carry the name.
+GLib.set_prgname("deskhand-fixture")
+GLib.set_application_name("Deskhand Fixture")
+from gi.repository import Gtk  # noqa: E402
+
+SECRET = "hunter2-Secret"
+
+
+def labelled_entry(grid, row, label_text, text="", placeholder="", secret=False):
+    label = Gtk.Label.new_with_mnemonic(label_text)
+    entry = Gtk.Entry()
+    entry.set_text(text)
+    entry.set_placeholder_text(placeholder)
+    entry.set_visibility(not secret)
+    label.set_mnemonic_widget(entry)
+    grid.attach(label, 0, row, 1, 1)
+    grid.attach(entry, 1, row, 1, 1)
+    return entry
+
+
+def main_window():
+    window = Gtk.Window(title="Deskhand Fixture")
+    window.set_default_size(520, 360)
+    window.move(40, 40)
+    grid = Gtk.Grid(row_spacing=8, column_spacing=8, margin=16)
+    window.add(grid)
+    grid.attach(Gtk.Button(label="Save Document"), 0, 0, 1, 1)
+    disabled = Gtk.Button(label="Disabled Action")
+    disabled.set_sensitive(False)
+    grid.attach(disabled, 1, 0, 1, 1)
+    grid.attach(Gtk.CheckButton(label="Remember me"), 0, 1, 2, 1)
+    user = labelled_entry(grid, 2, "_User name", text="alice")
+    labelled_entry(grid, 3, "_Password", text=SECRET, secret=True)
+    labelled_entry(grid, 4, "_Search", placeholder="type to search")
+    window.connect("destroy", Gtk.main_quit)
+    return window, user
+
+
+def second_window():
+    window = Gtk.Window(title="Fixture Second Window")
+    window.set_default_size(360, 200)
+    window.move(700, 40)
+    box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=8, margin=16)
+    window.add(box)
+    box.pack_start(Gtk.Button(label="Apply Settings"), False, False, 0)
+    box.pack_start(Gtk.Label(label="Second window text"), False, False, 0)
+    return window
+
+
+def main():
+    second = second_window()
+    second.show_all()
+    window, user = main_window()
+    window.show_all()
+    user.grab_focus()
+    window.present()
+    Gtk.main()
+
+
+if __name__ == "__main__":
+    main()

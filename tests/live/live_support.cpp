@@ -1,0 +1,78 @@
+#include "tests/live/live_support.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <thread>
+
+namespace deskhand::live {
+
+bool desktopPresent() {
+  const char* display = std::getenv("DISPLAY");
+  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
+  return display != nullptr && display[0] != '\0' && bus != nullptr && bus[0] != '\0';
+}
+
+Agent::Agent() : process_(DESKHAND_BINARY, {}) {}
+
+Json Agent::ask(Json request, std::chrono::milliseconds timeout) {
+  request["id"] = nextId_++;
+  process_.write(request.dump() + "\n");
+  std::optional<std::string> line = process_.readLine(timeout);
+  if (!line) return nullptr;
+  return Json::parse(*line, nullptr, false);
+}
+
+RunningApplication::RunningApplication(const std::vector<std::string>& argv) {
+  pid_ = ::fork();
+  if (pid_ == 0) {
+    const int devnull = ::open("/dev/null", O_RDWR);
+    ::dup2(devnull, 0);
+    ::dup2(devnull, 1);
+    ::dup2(devnull, 2);
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    ::execvp(args[0], args.data());
+    ::_exit(127);
+  }
+}
+
+RunningApplication::~RunningApplication() {
+  if (pid_ <= 0) return;
+  ::kill(pid_, SIGKILL);
+  ::waitpid(pid_, nullptr, 0);
+}
+
+void RunningApplication::signal(int number) const { ::kill(pid_, number); }
+
+bool waitUntilReadable(Agent& agent, pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+  while (std::chrono::steady_clock::now() < deadline) {
+    Json front = agent.ask({{"cmd", "front_pid"}});
+    if (front.is_object() && front.value("pid", 0) == pid) {
+      Json listed = agent.ask({{"cmd", "elements"}, {"pid", pid}});
+      if (listed.is_object() && listed.contains("els") && !listed["els"].empty()) return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+  return false;
+}
+
+Json recordWith(const Json& els, const std::string& role, const std::string& label) {
+  if (!els.is_array()) return nullptr;
+  for (const Json& record : els) {
+    if (record.value("role", "") == role && record.value("label", "") == label) return record;
+  }
+  return nullptr;
+}
+
+Json centre(const Json& record) {
+  return {{"x", record.value("x", 0.0) + record.value("w", 0.0) / 2},
+          {"y", record.value("y", 0.0) + record.value("h", 0.0) / 2}};
+}
+
+}  // namespace deskhand::live

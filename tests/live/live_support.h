@@ -1,0 +1,55 @@
+// What the live tests share: the agent as a child process, real applications started and
+// stopped by pid, and searches in replies.
+#pragma once
+
+#include <sys/types.h>
+
+#include <chrono>
+#include <nlohmann/json.hpp>
+#include <string>
+#include <vector>
+
+#include "tests/support/child_process.h"
+
+namespace deskhand::live {
+
+using Json = nlohmann::json;
+
+// True when a display and a session bus are there to read applications from.
+bool desktopPresent();
+
+class Agent {
+ public:
+  Agent();
+  // The reply to one request; null when no line arrives within the timeout.
+  Json ask(Json request, std::chrono::milliseconds timeout = std::chrono::seconds(20));
+
+ private:
+  testing::ChildProcess process_;
+  int nextId_ = 1;
+};
+
+// A real application, started with its output discarded; killed (and reaped) when it goes.
+class RunningApplication {
+ public:
+  explicit RunningApplication(const std::vector<std::string>& argv);
+  ~RunningApplication();
+  RunningApplication(const RunningApplication&) = delete;
+  RunningApplication& operator=(const RunningApplication&) = delete;
+  pid_t pid() const { return pid_; }
+  void signal(int number) const;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+// Waits until the application is frontmost and its focused window lists at least one
+// element; false when that does not happen in time.
+bool waitUntilReadable(Agent& agent, pid_t pid);
+
+// The first record of els with this role whose label equals label; null when none.
+Json recordWith(const Json& els, const std::string& role, const std::string& label);
+// The centre of a record with "x", "y", "w", "h".
+Json centre(const Json& record);
+
+}  // namespace deskhand::live
