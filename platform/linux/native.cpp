@@ -12,6 +12,7 @@
 #include "platform/linux/atspi_session.h"
 #include "platform/linux/glib_main_loop.h"
 #include "platform/linux/linux_workspace.h"
+#include "platform/linux/x11_clipboard.h"
 #include "platform/linux/x11_display.h"
 #include "platform/linux/x11_windows.h"
 #include "platform/linux/xtest_events.h"
@@ -21,8 +22,7 @@ namespace deskhand::platform {
 namespace linux_desktop {
 namespace {
 
-// Reading and writing the X11 CLIPBOARD is not built yet: the pasteboard reads as empty and
-// keeps nothing, so text typed through it arrives as nothing rather than as stale text.
+// Without a display there is no clipboard: the pasteboard reads as empty and keeps nothing.
 class EmptyPasteboard : public Pasteboard {
  public:
   std::vector<PasteboardItem> items() override { return {}; }
@@ -75,6 +75,7 @@ class LinuxBackend : public NativeBackend {
         events_(display_.get()),
         workspace_(display_.get(), session_),
         windows_(display_.get()),
+        clipboard_(display_ != nullptr ? X11Clipboard::open() : nullptr),
         screen_(display_ != nullptr),
         mainLoop_([this] {
           session_.beginRequest();
@@ -82,7 +83,8 @@ class LinuxBackend : public NativeBackend {
         }) {}
 
   Platform platform() override {
-    return Platform{accessibility_, events_, workspace_, pasteboard_, windows_,
+    Pasteboard& pasteboard = clipboard_ ? static_cast<Pasteboard&>(*clipboard_) : noClipboard_;
+    return Platform{accessibility_, events_, workspace_, pasteboard, windows_,
                     screen_,        owner_,  clock_,     mainLoop_};
   }
 
@@ -97,7 +99,8 @@ class LinuxBackend : public NativeBackend {
   XTestEvents events_;
   LinuxWorkspace workspace_;
   X11Windows windows_;
-  EmptyPasteboard pasteboard_;
+  std::unique_ptr<X11Clipboard> clipboard_;
+  EmptyPasteboard noClipboard_;
   X11Screen screen_;
   UnavailableOwner owner_;
   SteadyClock clock_;
