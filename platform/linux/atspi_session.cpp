@@ -5,11 +5,13 @@
 namespace deskhand::platform::linux_desktop {
 
 namespace {
-// Everything but children is cached: libatspi's cached children are wrong on GTK header bars.
-// The rest is kept fresh by the events that the main loop pumps between requests (and that
-// libatspi takes in while it waits for a reply). States must stay cached: with them left out,
-// libatspi's own event handlers fetch states from inside its dispatch and deadlock.
-constexpr auto kCacheMask = static_cast<AtspiCache>(ATSPI_CACHE_ALL & ~ATSPI_CACHE_CHILDREN);
+// What rarely changes is cached; libatspi refreshes it from the events that the main loop pumps
+// between requests. Never children (libatspi's cached children are wrong on GTK header bars),
+// nor states, which an action in this very request may change.
+constexpr auto kCacheMask = static_cast<AtspiCache>(ATSPI_CACHE_PARENT | ATSPI_CACHE_NAME |
+                                                    ATSPI_CACHE_DESCRIPTION | ATSPI_CACHE_ROLE |
+                                                    ATSPI_CACHE_INTERFACES |
+                                                    ATSPI_CACHE_ATTRIBUTES);
 }  // namespace
 
 void applyCachePolicy(AtspiAccessible* node) {
@@ -23,7 +25,19 @@ std::string busNameOf(AtspiAccessible* node) {
   return app != nullptr && app->bus_name != nullptr ? app->bus_name : "";
 }
 
-AtspiSession::AtspiSession() { setTimeout(timeout_); }
+AtspiSession::AtspiSession() {
+  atspi_init();
+  // libatspi's handler of state-change events asks the application for the states of objects
+  // whose states it has not cached, from inside the D-Bus dispatch, where that call waits for
+  // the dispatch it is part of and never returns. States are not cached here, so their events
+  // are of no use: they are not received at all.
+  if (DBusConnection* bus = atspi_get_a11y_bus()) {
+    dbus_bus_remove_match(
+        bus, "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged'",
+        nullptr);
+  }
+  setTimeout(timeout_);
+}
 
 void AtspiSession::beginRequest() {
   unresponsive_.clear();

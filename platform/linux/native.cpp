@@ -2,8 +2,6 @@
 // windows and input, XDG desktop entries for applications.
 #include "platform/native.h"
 
-#include <atspi/atspi.h>
-
 #include <chrono>
 #include <memory>
 #include <thread>
@@ -89,10 +87,6 @@ class LinuxBackend : public NativeBackend {
   }
 
  private:
-  // libatspi connects to the accessibility bus once, before anything asks it.
-  struct AtspiConnection {
-    AtspiConnection() { atspi_init(); }
-  } connection_;
   std::unique_ptr<X11Display> display_;
   AtspiSession session_;
   AtspiAccessibility accessibility_;
