@@ -35,6 +35,12 @@ bool isSensitive(AtspiAccessible* node) {
   return states.has(ATSPI_STATE_SENSITIVE) && states.has(ATSPI_STATE_ENABLED);
 }
 
+// A text field's "activate" is its Enter key, a confirmation rather than a press: fields have
+// no press, and pressing at a field falls through to focusing it.
+bool isTextField(AtspiRole role) {
+  return role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_PASSWORD_TEXT;
+}
+
 bool menuShowing(AtspiAccessible* menu) {
   GErrorSlot error;
   GObjectPtr<AtspiAccessible> first(atspi_accessible_get_child_at_index(menu, 0, error.out()));
@@ -243,6 +249,7 @@ int AtspiAccessibility::performAction(const Element& element, std::string_view a
 }
 
 int AtspiAccessibility::press(AtspiAccessible* node) {
+  if (isTextField(roleOf(node))) return kAXErrorActionUnsupported;
   // Toolkits report a disabled object's actions as done without doing them.
   if (!isSensitive(node)) return kAXErrorCannotComplete;
   GObjectPtr<AtspiAction> actions(atspi_accessible_get_action_iface(node));
@@ -290,7 +297,7 @@ std::optional<std::vector<std::string>> AtspiAccessibility::actionNames(const El
   CallTimer timer(session_, node);
   std::vector<std::string> names;
   GObjectPtr<AtspiAction> actions(atspi_accessible_get_action_iface(node));
-  if (actions) {
+  if (actions && !isTextField(roleOf(node))) {
     GErrorSlot error;
     if (atspi_action_get_n_actions(actions.get(), error.out()) > 0 && !error) {
       names.push_back("AXPress");

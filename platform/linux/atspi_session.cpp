@@ -5,13 +5,13 @@
 namespace deskhand::platform::linux_desktop {
 
 namespace {
-// What rarely changes is cached; libatspi refreshes it from the events that the main loop pumps
-// between requests. Never children (libatspi's cached children are wrong on GTK header bars),
-// nor states, which an action in this very request may change.
-constexpr auto kCacheMask = static_cast<AtspiCache>(ATSPI_CACHE_PARENT | ATSPI_CACHE_NAME |
-                                                    ATSPI_CACHE_DESCRIPTION | ATSPI_CACHE_ROLE |
-                                                    ATSPI_CACHE_INTERFACES |
-                                                    ATSPI_CACHE_ATTRIBUTES);
+// Everything but children is cached: libatspi's cached children are wrong on GTK header bars.
+// The rest is kept fresh by the events that the main loop pumps between requests (and that
+// libatspi takes in while it waits for a reply). States must stay cached: libatspi's handlers
+// of those events and of its initial GetItems reply test states, and for an object without
+// cached states that test is a call to the application from inside the D-Bus dispatch, which
+// waits for the very dispatch it runs in and never returns.
+constexpr auto kCacheMask = static_cast<AtspiCache>(ATSPI_CACHE_ALL & ~ATSPI_CACHE_CHILDREN);
 }  // namespace
 
 void applyCachePolicy(AtspiAccessible* node) {
@@ -27,15 +27,9 @@ std::string busNameOf(AtspiAccessible* node) {
 
 AtspiSession::AtspiSession() {
   atspi_init();
-  // libatspi's handler of state-change events asks the application for the states of objects
-  // whose states it has not cached, from inside the D-Bus dispatch, where that call waits for
-  // the dispatch it is part of and never returns. States are not cached here, so their events
-  // are of no use: they are not received at all.
-  if (DBusConnection* bus = atspi_get_a11y_bus()) {
-    dbus_bus_remove_match(
-        bus, "type='signal',interface='org.a11y.atspi.Event.Object',member='StateChanged'",
-        nullptr);
-  }
+  // Before any application is seen: they take the desktop's mask until they get their own.
+  GObjectPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
+  applyCachePolicy(desktop.get());
   setTimeout(timeout_);
 }
 
@@ -86,8 +80,9 @@ template <typename Visit>
 void forEachApplication(Visit&& visit) {
   GObjectPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
   if (!desktop) return;
-  // Applications come and go between requests: the desktop's list is always read afresh.
-  atspi_accessible_set_cache_mask(desktop.get(), ATSPI_CACHE_NONE);
+  // Applications without a mask of their own take the desktop's, from the moment libatspi first
+  // sees them; the desktop's list of applications itself is then never cached either.
+  applyCachePolicy(desktop.get());
   GErrorSlot countError;
   const gint count = atspi_accessible_get_child_count(desktop.get(), countError.out());
   for (gint i = 0; !countError && i < count; ++i) {
