@@ -111,11 +111,11 @@ Value AtspiAccessibility::read(const AtspiElement& element, std::string_view nam
       return placeholder ? Value(std::move(*placeholder)) : Value();
     }
     case Attribute::Position: {
-      std::optional<AtspiRect> rect = extentsOf(node);
+      std::optional<AtspiRect> rect = extents(node, Attribute::Position);
       return rect ? Value(Point{double(rect->x), double(rect->y)}) : Value();
     }
     case Attribute::Size: {
-      std::optional<AtspiRect> rect = extentsOf(node);
+      std::optional<AtspiRect> rect = extents(node, Attribute::Size);
       return rect ? Value(Size{double(rect->width), double(rect->height)}) : Value();
     }
     case Attribute::Enabled:
@@ -148,6 +148,19 @@ Value AtspiAccessibility::read(const AtspiElement& element, std::string_view nam
     default:
       return {};
   }
+}
+
+std::optional<AtspiRect> AtspiAccessibility::extents(AtspiAccessible* node, Attribute wanted) {
+  if (keptExtents_ && keptExtents_->node.get() == node && keptExtents_->forRead == wanted) {
+    std::optional<AtspiRect> rect = keptExtents_->rect;
+    keptExtents_.reset();
+    return rect;
+  }
+  std::optional<AtspiRect> rect = extentsOf(node);
+  const Attribute other = wanted == Attribute::Position ? Attribute::Size : Attribute::Position;
+  keptExtents_ =
+      KeptExtents{shareGObject(static_cast<AtspiAccessible*>(g_object_ref(node))), other, rect};
+  return rect;
 }
 
 Value AtspiAccessibility::readMenu(const AtspiElement& element, std::string_view name) {

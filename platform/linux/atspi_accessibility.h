@@ -3,9 +3,12 @@
 #pragma once
 
 #include <functional>
+#include <memory>
+#include <optional>
 
 #include "platform/linux/atspi_element.h"
 #include "platform/linux/atspi_session.h"
+#include "platform/linux/vocabulary.h"
 #include "platform/linux/x11_display.h"
 #include "platform/platform.h"
 
@@ -16,6 +19,9 @@ class AtspiAccessibility : public Accessibility {
   // display may be null (no X display); closeMenus presses Escape for "AXCancel" and says
   // whether the key went out.
   AtspiAccessibility(AtspiSession& session, X11Display* display, std::function<bool()> pressEscape);
+
+  // Forgets what the previous request read.
+  void beginRequest() { keptExtents_.reset(); }
 
   Element application(Pid pid) override;
   Element systemWide() override;
@@ -41,12 +47,21 @@ class AtspiAccessibility : public Accessibility {
   Element focusedElementOf(AtspiAccessible* app);
   Element hitTestApplication(AtspiAccessible* app, int x, int y,
                              const std::optional<std::string>& windowName);
+  // Position and size come from one extents call: the read of one keeps the extents for the
+  // read of the other on the same object, which readers make right after it.
+  std::optional<AtspiRect> extents(AtspiAccessible* node, Attribute wanted);
   int press(AtspiAccessible* node);
   int cancelMenu(AtspiAccessible* node);
 
   AtspiSession& session_;
   X11Display* display_;
   std::function<bool()> pressEscape_;
+  struct KeptExtents {
+    std::shared_ptr<AtspiAccessible> node;
+    Attribute forRead;  // the attribute that may take them
+    std::optional<AtspiRect> rect;
+  };
+  std::optional<KeptExtents> keptExtents_;
 };
 
 }  // namespace deskhand::platform::linux_desktop

@@ -77,6 +77,7 @@ class LinuxBackend : public NativeBackend {
         screen_(display_ != nullptr),
         mainLoop_([this] {
           session_.beginRequest();
+          accessibility_.beginRequest();
           workspace_.beginRequest();
         }) {}
 
