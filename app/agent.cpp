@@ -1,0 +1,36 @@
+#include "app/agent.h"
+
+#include <cstdio>
+#include <string>
+#include <thread>
+
+#include "ax/ax.h"
+#include "input/input.h"
+#include "menus/menus.h"
+#include "owner/owner.h"
+#include "protocol/protocol.h"
+
+namespace deskhand::app {
+
+void prepare(Platform& os) {
+  const platform::Element systemWide = os.ax.systemWide();
+  os.ax.setMessagingTimeout(systemWide, 1.5f);
+  menus::buildBrowserIds();
+  ax::buildActionable();
+  input::createSrc(os);
+  input::buildKeys();
+}
+
+int run(Platform& os, int argc, char** argv) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  prepare(os);
+  if (argc >= 2 && std::string(argv[1]) == "verify-owner") {
+    const std::string reason = argc >= 3 ? argv[2] : "";
+    os.mainLoop.exit(owner::verifyOwnerCli(os, reason));
+  }
+  std::thread([&os] { protocol::readRequests(os); }).detach();
+  os.mainLoop.runForever();
+  return 0;
+}
+
+}  // namespace deskhand::app

@@ -1,0 +1,81 @@
+#include "ax/ax.h"
+
+namespace deskhand::ax {
+
+namespace {
+constexpr float kMessagingTimeoutSeconds = 1.5f;
+}
+
+std::unordered_set<std::string> ACTIONABLE;
+
+void buildActionable() {
+  ACTIONABLE = {"AXButton",        "AXTextField",    "AXTextArea",      "AXSecureTextField",
+                "AXCheckBox",      "AXRadioButton",  "AXPopUpButton",   "AXComboBox",
+                "AXMenuButton",    "AXLink",         "AXMenuItem",      "AXMenuBarItem",
+                "AXTab",           "AXSlider",       "AXIncrementor",   "AXCell",
+                "AXRow",           "AXDisclosureTriangle", "AXSearchField", "AXDateField",
+                "AXColorWell",     "AXSegmentedControl"};
+}
+
+Element axApp(Platform& os, Pid pid) {
+  Element app = os.ax.application(pid);
+  os.ax.setMessagingTimeout(app, kMessagingTimeoutSeconds);
+  return app;
+}
+
+Value attr(Platform& os, const Element& element, std::string_view name) {
+  return os.ax.copyAttribute(element, name);
+}
+
+std::string str(Platform& os, const Element& element, std::string_view name) {
+  return asString(attr(os, element, name));
+}
+
+void enableWebAX(Platform& os, Pid pid) {
+  const Element app = axApp(os, pid);
+  os.ax.setAttribute(app, "AXManualAccessibility", true);
+  os.ax.setAttribute(app, "AXEnhancedUserInterface", true);
+}
+
+std::string asString(const Value& v) {
+  const std::string* s = v.string();
+  return s != nullptr ? *s : std::string();
+}
+
+bool asBool(const Value& v, bool fallback) {
+  const bool* b = v.boolean();
+  return b != nullptr ? *b : fallback;
+}
+
+platform::Point asPoint(const Value& v) {
+  const platform::Point* p = v.point();
+  return p != nullptr ? *p : platform::Point{};
+}
+
+platform::Size asSize(const Value& v) {
+  const platform::Size* s = v.size();
+  return s != nullptr ? *s : platform::Size{};
+}
+
+Element asElement(const Value& v) {
+  const Element* e = v.element();
+  return e != nullptr ? *e : Element();
+}
+
+std::vector<Element> asElements(const Value& v) {
+  std::vector<Element> out;
+  const Value::Array* array = v.array();
+  if (array == nullptr) return out;
+  out.reserve(array->size());
+  for (const Value& item : *array) {
+    if (const Element* e = item.element()) {
+      out.push_back(*e);
+    } else {
+      // Used as an element without a type check, like the OS's own callers do: reads of it fail.
+      out.emplace_back();
+    }
+  }
+  return out;
+}
+
+}  // namespace deskhand::ax
