@@ -90,6 +90,14 @@ TEST(SimAccessibilityTest, MissingAttributesAndElementValues) {
   ASSERT_EQ(describe(windows), json::array({"element"}));
   EXPECT_TRUE(os.ax.equal(*focused.element(), *(*windows.array())[0].element()));
   EXPECT_FALSE(os.ax.equal(*focused.element(), app));
+
+  // A batched read gives, name by name, what single reads give.
+  const std::string_view names[] = {"AXWindows", "AXTitle", "AXChildren"};
+  const std::vector<Value> batch = os.ax.copyAttributes(app, names);
+  ASSERT_EQ(batch.size(), 3u);
+  for (std::size_t i = 0; i < batch.size(); ++i)
+    EXPECT_EQ(describe(batch[i]), describe(os.ax.copyAttribute(app, names[i]))) << names[i];
+  EXPECT_EQ(describe(batch[2]), json::array({"element"}));
 }
 
 TEST(SimAccessibilityTest, ChildrenAndParents) {
