@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Times the agent's "elements" and "find" against a pyatspi walker that reads the same
 # attributes of the same nodes, on gtk3-widget-factory and mousepad in the headless desktop,
-# and prints the medians and their ratio.
+# alternating the two, and prints the medians and their ratio (pyatspi time / agent time).
 #   bench/linux_walk.sh [path/to/deskhand] [repeats]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -29,7 +29,7 @@ import sys, pyatspi
 pid = int(sys.argv[1])
 sys.exit(0 if any(a is not None and a.get_process_id() == pid and a.childCount > 0
                   for a in pyatspi.Registry.getDesktop(0)) else 1)' "$pid" 2>/dev/null; then
-      sleep 0.5  # let it finish laying out its window
+      sleep 3  # applications are busy for a while after they start (animations, layout)
       echo "$pid"
       return
     fi
@@ -39,20 +39,23 @@ sys.exit(0 if any(a is not None and a.get_process_id() == pid and a.childCount >
   exit 1
 }
 
-median() { "$PYTHON" -c 'import json,sys,statistics; print("%.1f" % statistics.median(json.loads(sys.argv[1])["ms"]))' "$1"; }
+median() {
+  "$PYTHON" -c 'import json, statistics, sys
+print("%.1f" % statistics.median(json.loads(sys.argv[1])[sys.argv[2]]))' "$1" "$2"
+}
 
-printf '%-20s %-9s %8s %12s %12s %7s\n' application command "py nodes" "agent (ms)" "pyatspi (ms)" ratio
+printf '%-20s %-9s %6s %12s %12s %7s\n' application command nodes "agent (ms)" "pyatspi (ms)" ratio
 for app in gtk3-widget-factory "mousepad --disable-server"; do
   # shellcheck disable=SC2086
   pid=$(start $app)
   for mode in elements find; do
-    ours=$("$PYTHON" "$root/bench/agent_requests.py" --agent "$agent" --pid "$pid" --mode "$mode" --repeat "$repeat")
-    theirs=$("$PYTHON" "$root/bench/pyatspi_walk.py" --pid "$pid" --mode "$mode" --repeat "$repeat")
-    a=$(median "$ours")
-    p=$(median "$theirs")
-    nodes=$("$PYTHON" -c 'import json,sys; print(json.loads(sys.argv[1])["nodes"])' "$theirs")
+    run=$("$PYTHON" "$root/bench/pyatspi_walk.py" --agent "$agent" --pid "$pid" --mode "$mode" \
+      --repeat "$repeat")
+    a=$(median "$run" agent_ms)
+    p=$(median "$run" pyatspi_ms)
+    nodes=$("$PYTHON" -c 'import json, sys; print(json.loads(sys.argv[1])["nodes"])' "$run")
     ratio=$("$PYTHON" -c "print('%.2fx' % ($p / $a))")
-    printf '%-20s %-9s %8s %12s %12s %7s\n' "${app%% *}" "$mode" "$nodes" "$a" "$p" "$ratio"
+    printf '%-20s %-9s %6s %12s %12s %7s\n' "${app%% *}" "$mode" "$nodes" "$a" "$p" "$ratio"
   done
   kill "$pid"
 done

@@ -1,9 +1,12 @@
 #!/usr/bin/python3
 """Walks an application's focused window through pyatspi the way Linux automation tools do,
-reading the same attributes of the same nodes as the agent's "elements" or "find", and prints
-the time of each walk (one JSON line)."""
+reading the same attributes of the same nodes as the agent's "elements" or "find", and times
+it against the agent's own "elements" (unlimited) or "find" (a text nothing holds, so the whole
+window is searched). The two alternate, one walk each per round, so that whatever else the
+machine or the application is busy with weighs on both alike. Prints one JSON line."""
 import argparse
 import json
+import subprocess
 import time
 from collections import deque
 
@@ -91,20 +94,55 @@ def walk(window, mode):
     return taken
 
 
+class Agent:
+    def __init__(self, path, pid, mode):
+        self.process = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                        text=True)
+        self.request = {"cmd": mode, "pid": pid, "limit": 100000, "id": 0}
+        if mode == "find":
+            self.request["text"] = "no such text anywhere"
+
+    def ask(self):
+        self.request["id"] += 1
+        self.process.stdin.write(json.dumps(self.request) + "\n")
+        self.process.stdin.flush()
+        reply = json.loads(self.process.stdout.readline())
+        if not reply.get("ok"):
+            raise SystemExit(f"agent answered {reply}")
+        return reply
+
+    def close(self):
+        self.process.stdin.close()
+        self.process.wait()
+
+
+def timed(work):
+    start = time.perf_counter()
+    result = work()
+    return result, (time.perf_counter() - start) * 1000
+
+
 def main():
     parser = argparse.ArgumentParser()
+    parser.add_argument("--agent", required=True)
     parser.add_argument("--pid", type=int, required=True)
     parser.add_argument("--mode", choices=["elements", "find"], required=True)
     parser.add_argument("--repeat", type=int, default=10)
     args = parser.parse_args()
     window = focused_window(application(args.pid))
-    times = []
+    agent = Agent(args.agent, args.pid, args.mode)
+    # One round of each first: connecting to the application is not what is measured.
+    agent.ask()
+    walk(window, args.mode)
+    ours, theirs = [], []
     nodes = 0
     for _ in range(args.repeat):
-        start = time.perf_counter()
-        nodes = walk(window, args.mode)
-        times.append((time.perf_counter() - start) * 1000)
-    print(json.dumps({"walker": "pyatspi", "mode": args.mode, "nodes": nodes, "ms": times}))
+        _, ms = timed(agent.ask)
+        ours.append(ms)
+        nodes, ms = timed(lambda: walk(window, args.mode))
+        theirs.append(ms)
+    agent.close()
+    print(json.dumps({"mode": args.mode, "nodes": nodes, "agent_ms": ours, "pyatspi_ms": theirs}))
 
 
 if __name__ == "__main__":

@@ -38,7 +38,20 @@ VariantPtr call(const char* interface, const char* method, GVariant* parameters)
   return error ? nullptr : std::move(reply);
 }
 
+bool statusIs(const char* property) {
+  VariantPtr reply = call("org.freedesktop.DBus.Properties", "Get",
+                          g_variant_new("(ss)", "org.a11y.Status", property));
+  if (!reply) return false;
+  VariantPtr boxed(g_variant_get_child_value(reply.get(), 0));
+  VariantPtr value(g_variant_get_variant(boxed.get()));
+  return g_variant_is_of_type(value.get(), G_VARIANT_TYPE_BOOLEAN) &&
+         g_variant_get_boolean(value.get());
+}
+
+// Setting a status that is already on is not free: every toolkit on the bus hears of the change
+// and rebuilds its bridge, which slows every application down for a while.
 bool setStatus(const char* property) {
+  if (statusIs(property)) return true;
   return call("org.freedesktop.DBus.Properties", "Set",
               g_variant_new("(ssv)", "org.a11y.Status", property, g_variant_new_boolean(TRUE))) !=
          nullptr;
