@@ -1,5 +1,7 @@
 #include <limits>
 
+#include "apps/apps.h"
+#include "menus/menus.h"
 #include "protocol/decode.h"
 #include "protocol/protocol.h"
 
@@ -52,6 +54,33 @@ Json askPerm(Platform& os, const Json& request) {
 
 Json frontPid(Platform& os) { return {{"ok", true}, {"pid", frontmostPid(os).value_or(0)}}; }
 
+// "menu_path" and "menu" act on the given pid, else on the frontmost application; never on 0.
+std::optional<Pid> menuPid(Platform& os, const Common& c) {
+  const std::optional<Pid> pid = c.pid ? c.pid : frontmostPid(os);
+  if (!pid || *pid == 0) return std::nullopt;
+  return pid;
+}
+
+Json menuPathCommand(Platform& os, const Common& c, const Json& request) {
+  const auto pid = menuPid(os, c);
+  if (!pid) return failure("没有最前面的应用");
+  return menus::menuPath(os, *pid, stringsAt(request, "path"));
+}
+
+Json menuCommand(Platform& os, const Common& c, const Json& request) {
+  const auto pid = menuPid(os, c);
+  if (!pid) return failure("没有最前面的应用");
+  return menus::pressMenu(os, *pid, stringsAt(request, "path"), stringsAt(request, "expect"));
+}
+
+Json openCommand(Platform& os, const Json& request) {
+  const auto error =
+      apps::openApp(os, stringAt(request, "id").value_or(""),
+                    stringAt(request, "name").value_or(""), boolAt(request, "background", false));
+  if (error) return failure(*error);
+  return {{"ok", true}};
+}
+
 }  // namespace
 
 Json handle(Platform& os, const Json& request) {
@@ -59,6 +88,9 @@ Json handle(Platform& os, const Json& request) {
   if (c.cmd == "perms") return perms(os);
   if (c.cmd == "ask_perm") return askPerm(os, request);
   if (c.cmd == "front_pid") return frontPid(os);
+  if (c.cmd == "menu_path") return menuPathCommand(os, c, request);
+  if (c.cmd == "menu") return menuCommand(os, c, request);
+  if (c.cmd == "open") return openCommand(os, request);
   return failure("不认识的命令：" + c.cmd);
 }
 
