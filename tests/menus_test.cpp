@@ -1,3 +1,5 @@
+#include "menus/menus.h"
+
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>
@@ -5,7 +7,6 @@
 #include <vector>
 
 #include "app/agent.h"
-#include "menus/menus.h"
 #include "protocol/protocol.h"
 #include "tests/support/sim_fixture.h"
 
@@ -54,27 +55,34 @@ Json bigLevel() {
 // separators, nested and hidden submenus, disabled and refusing items, a crowded level.
 Json editorDesktop() {
   const Json file = Json::array(
-      {item("new", "New"), item("open1", "Open"), item("open2", "Open"), item("save", "Save"),
-       item("save-lower", "save"), item("saveas", "Save As…"),
+      {item("new", "New"),
+       item("open1", "Open"),
+       item("open2", "Open"),
+       item("save", "Save"),
+       item("save-lower", "save"),
+       item("saveas", "Save As…"),
        {{"ref", "separator"}, {"attrs", {{"AXRole", "AXMenuItem"}}}},
        withMenu(item("export", "Export"), Json::array({item("pdf", "PDF"), item("html", "HTML")})),
        item("print", "Print", {{"AXEnabled", false}}),
        item("close", "Close", {{"AXEnabled", "yes"}}, -25200)});
-  const Json bar = Json::array(
-      {barItem("file", "File", file), barItem("edit", "Edit", Json::array()),
-       barItem("view", "View", Json::array({item("zoom", "Zoom In")}), true),
-       barItem("big", "Big", bigLevel())});
-  return {{"frontmost", kEditor},
-          {"apps",
-           Json::array({{{"pid", kEditor},
-                         {"id", "com.example.editor"},
-                         {"name", "Editor"},
-                         {"ax",
-                          {{"attrs", {{"AXRole", "AXApplication"}, {"AXMenuBar", {{"ref", "bar"}}}}},
-                           {"children", Json::array({{{"ref", "bar"},
-                                                      {"attrs", {{"AXRole", "AXMenuBar"}}},
-                                                      {"children", bar}}})}}}},
-                        {{"pid", 7}, {"name", "No Menus"}, {"ax", {{"attrs", {{"AXRole", "AXApplication"}}}}}}})}};
+  const Json bar =
+      Json::array({barItem("file", "File", file), barItem("edit", "Edit", Json::array()),
+                   barItem("view", "View", Json::array({item("zoom", "Zoom In")}), true),
+                   barItem("big", "Big", bigLevel())});
+  return {
+      {"frontmost", kEditor},
+      {"apps",
+       Json::array({{{"pid", kEditor},
+                     {"id", "com.example.editor"},
+                     {"name", "Editor"},
+                     {"ax",
+                      {{"attrs", {{"AXRole", "AXApplication"}, {"AXMenuBar", {{"ref", "bar"}}}}},
+                       {"children", Json::array({{{"ref", "bar"},
+                                                  {"attrs", {{"AXRole", "AXMenuBar"}}},
+                                                  {"children", bar}}})}}}},
+                    {{"pid", 7},
+                     {"name", "No Menus"},
+                     {"ax", {{"attrs", {{"AXRole", "AXApplication"}}}}}}})}};
 }
 
 // What the agent did to the menus, one short line per action or pause, in order.
@@ -82,8 +90,8 @@ Strings effects(const testing::SimFixture& sim) {
   Strings out;
   for (const Json& entry : sim.journal()) {
     if (entry["op"] == "action") {
-      out.push_back(entry["element"].get<std::string>() + " " +
-                    entry["action"].get<std::string>() + " " + entry["result"].dump());
+      out.push_back(entry["element"].get<std::string>() + " " + entry["action"].get<std::string>() +
+                    " " + entry["result"].dump());
     } else if (entry["op"] == "sleep") {
       out.push_back("sleep " + entry["ms"].dump());
     }
@@ -147,10 +155,11 @@ INSTANTIATE_TEST_SUITE_P(
                   {"error", "菜单里没找到「Nothing」（要写完整的标题），这一层有：" +
                                 firstThirtyBigTitles()}},
                  {"big AXCancel 0"}},
-        PathCase{{"Nope"},
-                 {{"ok", false},
-                  {"error", "菜单里没找到「Nope」（要写完整的标题），这一层有：File、Edit、View、Big"}},
-                 {}},
+        PathCase{
+            {"Nope"},
+            {{"ok", false},
+             {"error", "菜单里没找到「Nope」（要写完整的标题），这一层有：File、Edit、View、Big"}},
+            {}},
         // A command in the middle of a path: the chain holds it, the menu bar item is cancelled.
         PathCase{{"File", "New", "Window"},
                  {{"ok", false}, {"error", kNoSubmenuNew}},
@@ -162,9 +171,8 @@ INSTANTIATE_TEST_SUITE_P(
                  {{"ok", true}, {"titles", {"File", "Print"}}, {"enabled", false}},
                  {"file AXCancel 0"}},
         // One title: the menu-bar item alone, never opened.
-        PathCase{{"File"},
-                 {{"ok", true}, {"titles", {"File"}}, {"enabled", true}},
-                 {"file AXCancel 0"}},
+        PathCase{
+            {"File"}, {{"ok", true}, {"titles", {"File"}}, {"enabled", true}}, {"file AXCancel 0"}},
         // A submenu that only exists while open: one press, a pause, a second look.
         PathCase{{"View", "Zoom In"},
                  {{"ok", true}, {"titles", {"View", "Zoom In"}}, {"enabled", true}},
@@ -179,8 +187,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST_F(MenusTest, AnApplicationWithoutMenuBarIsToldApart) {
   EXPECT_EQ(menus::menuPath(os_, 7, {"File"}),
             Json({{"ok", false}, {"error", "这个应用没有菜单栏（或辅助功能读不到）"}}));
-  EXPECT_EQ(menus::menuPath(os_, 999, {"File"})["error"],
-            "这个应用没有菜单栏（或辅助功能读不到）");
+  EXPECT_EQ(menus::menuPath(os_, 999, {"File"})["error"], "这个应用没有菜单栏（或辅助功能读不到）");
   EXPECT_TRUE(effects(sim_).empty());
 }
 
@@ -241,12 +248,13 @@ INSTANTIATE_TEST_SUITE_P(
                   {{"ok", false},
                    {"error", "菜单变了（认的时候是「」，现在是「File › Save As…」），没按"}},
                   {"file AXCancel 0"}},
-        PressCase{{"File", "save as"},
-                  {"File", "Save As..."},
-                  {{"ok", false},
-                   {"error",
-                    "菜单变了（认的时候是「File › Save As...」，现在是「File › Save As…」），没按"}},
-                  {"file AXCancel 0"}},
+        PressCase{
+            {"File", "save as"},
+            {"File", "Save As..."},
+            {{"ok", false},
+             {"error",
+              "菜单变了（认的时候是「File › Save As...」，现在是「File › Save As…」），没按"}},
+            {"file AXCancel 0"}},
         PressCase{{"File", "save as"},
                   {"file", "Save As…"},
                   {{"ok", false},
@@ -333,19 +341,17 @@ INSTANTIATE_TEST_SUITE_P(
                      {{"cmd", "menu"}, {"pid", 0}, {"path", {"File"}}, {"expect", {"File"}}},
                      kNoFrontmost},
         DispatchCase{"PathAsString", {}, {{"cmd", "menu_path"}, {"path", "File"}}, kEmptyPath},
-        DispatchCase{"PathWithNumber",
-                     {},
-                     {{"cmd", "menu_path"}, {"path", {"File", 1}}},
-                     kEmptyPath},
+        DispatchCase{
+            "PathWithNumber", {}, {{"cmd", "menu_path"}, {"path", {"File", 1}}}, kEmptyPath},
         DispatchCase{"MenuPresses",
                      {},
                      {{"cmd", "menu"}, {"path", {"File", "New"}}, {"expect", {"File", "New"}}},
                      {{"ok", true}, {"label", "New"}, {"titles", {"File", "New"}}}},
-        DispatchCase{"ExpectOfAnotherType",
-                     {},
-                     {{"cmd", "menu"}, {"path", {"File", "New"}}, {"expect", "File › New"}},
-                     {{"ok", false},
-                      {"error", "菜单变了（认的时候是「」，现在是「File › New」），没按"}}}),
+        DispatchCase{
+            "ExpectOfAnotherType",
+            {},
+            {{"cmd", "menu"}, {"path", {"File", "New"}}, {"expect", "File › New"}},
+            {{"ok", false}, {"error", "菜单变了（认的时候是「」，现在是「File › New」），没按"}}}),
     [](const ::testing::TestParamInfo<DispatchCase>& info) { return info.param.name; });
 
 }  // namespace
