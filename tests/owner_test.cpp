@@ -3,6 +3,7 @@
 
 #include <fstream>
 #include <nlohmann/json.hpp>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -14,20 +15,20 @@ namespace {
 using Json = nlohmann::json;
 using Strings = std::vector<std::string>;
 
-struct Run {
+struct Verification {
   std::string out;
   std::string err;
   std::optional<int> status;
   Strings reasons;  // of the owner checks the journal shows
 };
 
-Run verifyOwner(const Json& owner, const Strings& reasonArgs) {
+Verification verifyOwner(const Json& owner, const Strings& reasonArgs) {
   const std::string journal = testing::tempPath("journal.jsonl");
   Strings args{testing::writeTempFile("desktop.json", Json({{"owner", owner}}).dump()), journal,
                "verify-owner"};
   args.insert(args.end(), reasonArgs.begin(), reasonArgs.end());
   testing::ChildProcess child(DESKHAND_SIM_BINARY, args);
-  Run run;
+  Verification run;
   run.out = child.readRest();
   run.status = child.wait();
   run.err = child.errorText();
@@ -50,7 +51,7 @@ class OwnerOutcomeTest : public ::testing::TestWithParam<OutcomeCase> {};
 
 TEST_P(OwnerOutcomeTest, PrintsOneLineAndExitsWithItsStatus) {
   const OutcomeCase& c = GetParam();
-  const Run run = verifyOwner(c.owner, {});
+  const Verification run = verifyOwner(c.owner, {});
   EXPECT_EQ(run.out, c.line + "\n");
   EXPECT_EQ(run.status, c.status);
   EXPECT_EQ(run.err, "");
@@ -91,7 +92,7 @@ TEST(OwnerReason, IsTheFirstArgumentOrTheDefault) {
       {{"first", "second", "third"}, "first"},
   };
   for (const auto& [args, reason] : cases) {
-    const Run run = verifyOwner(evaluated(true, nullptr, nullptr), args);
+    const Verification run = verifyOwner(evaluated(true, nullptr, nullptr), args);
     EXPECT_EQ(run.reasons, Strings{reason}) << ::testing::PrintToString(args);
     EXPECT_EQ(run.out, "OK\n");
     EXPECT_EQ(run.status, 0);
