@@ -295,7 +295,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 struct DispatchCase {
   std::string name;
-  Json desktopChanges;
+  Json desktopChanges;  // keys that replace the editor desktop's; {} changes nothing
   Json request;
   Json reply;
 };
@@ -305,7 +305,7 @@ class MenuDispatchTest : public ::testing::TestWithParam<DispatchCase> {};
 TEST_P(MenuDispatchTest, FillsThePidAndDecodesThePath) {
   const DispatchCase& c = GetParam();
   Json desktop = editorDesktop();
-  desktop.update(c.desktopChanges);
+  if (c.desktopChanges.is_object()) desktop.update(c.desktopChanges);
   testing::SimFixture sim(desktop.dump());
   Platform os = sim.os();
   app::prepare(os);
