@@ -32,10 +32,10 @@ Json withMenu(Json owner, const Json& items) {
 }
 
 Json barItem(const std::string& ref, const std::string& title, const Json& items,
-             bool hiddenUntilPressed = false) {
+             bool hiddenUntilPressed = false, int press = 0) {
   Json bar = {{"ref", ref},
               {"attrs", {{"AXRole", "AXMenuBarItem"}, {"AXTitle", title}}},
-              {"actions", {{"AXPress", 0}, {"AXCancel", 0}}},
+              {"actions", {{"AXPress", press}, {"AXCancel", 0}}},
               {"hiddenUntilPressed", hiddenUntilPressed}};
   return items.empty() ? bar : withMenu(bar, items);
 }
@@ -49,6 +49,15 @@ Json bigLevel() {
     if (i == 5) items.push_back({{"attrs", {{"AXRole", "AXMenuItem"}}}});
   }
   return items;
+}
+
+// A menu whose list of items holds something that is no element: it reads as an untitled item.
+Json oddBarItem() {
+  Json odd = barItem("odd", "Odd", Json::array());
+  odd["children"] = Json::array(
+      {{{"attrs", {{"AXRole", "AXMenu"}, {"AXChildren", {"not an element", {{"ref", "real"}}}}}},
+        {"children", Json::array({item("real", "Real")})}}});
+  return odd;
 }
 
 // An editor whose menus show every rule of resolution: exact over loose spelling, duplicates,
@@ -65,10 +74,12 @@ Json editorDesktop() {
        withMenu(item("export", "Export"), Json::array({item("pdf", "PDF"), item("html", "HTML")})),
        item("print", "Print", {{"AXEnabled", false}}),
        item("close", "Close", {{"AXEnabled", "yes"}}, -25200)});
-  const Json bar =
-      Json::array({barItem("file", "File", file), barItem("edit", "Edit", Json::array()),
-                   barItem("view", "View", Json::array({item("zoom", "Zoom In")}), true),
-                   barItem("big", "Big", bigLevel())});
+  const Json bar = Json::array(
+      {barItem("file", "File", file), barItem("edit", "Edit", Json::array()),
+       barItem("view", "View", Json::array({item("zoom", "Zoom In")}), true),
+       barItem("big", "Big", bigLevel()),
+       barItem("window", "Window", Json::array({item("minimize", "Minimize")}), true, -25200),
+       oddBarItem()});
   return {
       {"frontmost", kEditor},
       {"apps",
@@ -155,11 +166,12 @@ INSTANTIATE_TEST_SUITE_P(
                   {"error", "菜单里没找到「Nothing」（要写完整的标题），这一层有：" +
                                 firstThirtyBigTitles()}},
                  {"big AXCancel 0"}},
-        PathCase{
-            {"Nope"},
-            {{"ok", false},
-             {"error", "菜单里没找到「Nope」（要写完整的标题），这一层有：File、Edit、View、Big"}},
-            {}},
+        PathCase{{"Nope"},
+                 {{"ok", false},
+                  {"error",
+                   "菜单里没找到「Nope」（要写完整的标题），这一层有：File、Edit、View、Big、Window"
+                   "、Odd"}},
+                 {}},
         // A command in the middle of a path: the chain holds it, the menu bar item is cancelled.
         PathCase{{"File", "New", "Window"},
                  {{"ok", false}, {"error", kNoSubmenuNew}},
@@ -182,6 +194,19 @@ INSTANTIATE_TEST_SUITE_P(
                   {"error",
                    "「Edit」下面没有子菜单，不能再往下点（它本身是一个命令，AI 不按中间这一层）"}},
                  {"edit AXPress 0", "sleep 250", "edit AXCancel 0"}},
+        // A refused press leaves the submenu hidden; the pause still comes.
+        PathCase{
+            {"Window", "Minimize"},
+            {{"ok", false},
+             {"error",
+              "「Window」下面没有子菜单，不能再往下点（它本身是一个命令，AI 不按中间这一层）"}},
+            {"window AXPress -25200", "sleep 250", "window AXCancel 0"}},
+        PathCase{{"Odd", ""},
+                 {{"ok", true}, {"titles", {"Odd", ""}}, {"enabled", true}},
+                 {"odd AXCancel 0"}},
+        PathCase{{"Odd", "real"},
+                 {{"ok", true}, {"titles", {"Odd", "Real"}}, {"enabled", true}},
+                 {"odd AXCancel 0"}},
         PathCase{{}, {{"ok", false}, {"error", "没说点哪个菜单（path 是空的）"}}, {}}));
 
 TEST_F(MenusTest, AnApplicationWithoutMenuBarIsToldApart) {
