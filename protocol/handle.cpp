@@ -1,5 +1,7 @@
 #include <limits>
 
+#include "ax/ax.h"
+#include "input/input.h"
 #include "protocol/decode.h"
 #include "protocol/protocol.h"
 
@@ -52,6 +54,42 @@ Json askPerm(Platform& os, const Json& request) {
 
 Json frontPid(Platform& os) { return {{"ok", true}, {"pid", frontmostPid(os).value_or(0)}}; }
 
+Json okOrFailure(const std::optional<std::string>& error) {
+  return error ? failure(*error) : Json{{"ok", true}};
+}
+
+Json mouse(Platform& os, const Common& c, const Json& request) {
+  constexpr std::int64_t kLinesMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kLinesMax = std::numeric_limits<std::int32_t>::max();
+  input::MouseRequest r;
+  r.kind = stringAt(request, "kind").value_or("");
+  r.at = {c.x, c.y};
+  r.pid = c.pid;
+  r.rightButton = stringAt(request, "button") == "right";
+  r.clicks = clampedIntegerAt(request, "clicks", 1, 3, 1);
+  r.mods = stringAt(request, "mods").value_or("");
+  r.to = {numberAt(request, "x2", 0), numberAt(request, "y2", 0)};
+  // Amounts beyond the scroll event's range are clamped to it rather than refused.
+  r.dy = static_cast<std::int32_t>(clampedIntegerAt(request, "dy", kLinesMin, kLinesMax, 0));
+  r.dx = static_cast<std::int32_t>(clampedIntegerAt(request, "dx", kLinesMin, kLinesMax, 0));
+  return okOrFailure(input::mouseAction(os, r));
+}
+
+Json type(Platform& os, const Common& c, const Json& request) {
+  input::typeText(os, stringAt(request, "text").value_or(""), c.pid);
+  return {{"ok", true}};
+}
+
+Json key(Platform& os, const Common& c, const Json& request) {
+  return okOrFailure(input::pressKeys(os, stringAt(request, "keys").value_or(""), c.pid));
+}
+
+Json press(Platform& os, const Common& c, const Json& request) {
+  if (!c.pid) return failure("没说是哪个应用");
+  return {{"ok", true},
+          {"el", ax::pressAt(os, *c.pid, c.x, c.y, boolAt(request, "double", false))}};
+}
+
 }  // namespace
 
 Json handle(Platform& os, const Json& request) {
@@ -59,6 +97,10 @@ Json handle(Platform& os, const Json& request) {
   if (c.cmd == "perms") return perms(os);
   if (c.cmd == "ask_perm") return askPerm(os, request);
   if (c.cmd == "front_pid") return frontPid(os);
+  if (c.cmd == "mouse") return mouse(os, c, request);
+  if (c.cmd == "type") return type(os, c, request);
+  if (c.cmd == "key") return key(os, c, request);
+  if (c.cmd == "press") return press(os, c, request);
   return failure("不认识的命令：" + c.cmd);
 }
 
