@@ -1,7 +1,9 @@
 #include <limits>
 
+#include "apps/apps.h"
 #include "ax/ax.h"
 #include "input/input.h"
+#include "menus/menus.h"
 #include "protocol/decode.h"
 #include "protocol/protocol.h"
 
@@ -54,6 +56,33 @@ Json askPerm(Platform& os, const Json& request) {
 
 Json frontPid(Platform& os) { return {{"ok", true}, {"pid", frontmostPid(os).value_or(0)}}; }
 
+Json elementReply(const std::optional<Json>& element) {
+  return {{"ok", true}, {"el", element.value_or(Json(nullptr))}};
+}
+
+// The pid "elements" and "find" work on: the request's, else the frontmost application's; 0
+// and no frontmost application both mean there is nothing to read.
+std::optional<Pid> readablePid(Platform& os, const Common& c) {
+  const std::optional<Pid> pid = c.pid ? c.pid : frontmostPid(os);
+  if (!pid || *pid == 0) return std::nullopt;
+  return pid;
+}
+
+Json noElements() { return {{"ok", true}, {"els", Json::array()}}; }
+
+Json elementsCommand(Platform& os, const Common& c, const Json& request) {
+  const auto pid = readablePid(os, c);
+  if (!pid) return noElements();
+  return ax::elementsReply(os, *pid, integerAt(request, "limit").value_or(150));
+}
+
+Json findCommand(Platform& os, const Common& c, const Json& request) {
+  const auto pid = readablePid(os, c);
+  if (!pid) return noElements();
+  return ax::findReply(os, *pid, stringAt(request, "text").value_or(""),
+                       integerAt(request, "limit").value_or(20));
+}
+
 Json okOrFailure(const std::optional<std::string>& error) {
   return error ? failure(*error) : Json{{"ok", true}};
 }
@@ -96,10 +125,18 @@ Json handle(Platform& os, const Json& request) {
   const Common c = decodeCommon(request);
   if (c.cmd == "perms") return perms(os);
   if (c.cmd == "ask_perm") return askPerm(os, request);
+  if (c.cmd == "apps") return {{"ok", true}, {"apps", apps::apps(os, stringsAt(request, "want"))}};
   if (c.cmd == "front_pid") return frontPid(os);
+  if (c.cmd == "front") return menus::front(os);
+  if (c.cmd == "at") return elementReply(ax::elementAt(os, c.x, c.y, std::nullopt));
+  if (c.cmd == "at_in") return elementReply(ax::elementAt(os, c.x, c.y, c.pid));
+  if (c.cmd == "focused") return elementReply(ax::focused(os, c.pid));
+  if (c.cmd == "elements") return elementsCommand(os, c, request);
+  if (c.cmd == "find") return findCommand(os, c, request);
   if (c.cmd == "mouse") return mouse(os, c, request);
   if (c.cmd == "type") return type(os, c, request);
   if (c.cmd == "key") return key(os, c, request);
+  if (c.cmd == "win") return menus::win(os, c.pid, stringAt(request, "id"));
   if (c.cmd == "press") return press(os, c, request);
   return failure("不认识的命令：" + c.cmd);
 }

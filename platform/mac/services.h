@@ -1,0 +1,102 @@
+// The macOS services behind the seam.
+#pragma once
+
+#include <memory>
+#include <mutex>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace deskhand::platform::mac {
+
+class MacAccessibility : public Accessibility {
+ public:
+  Element application(Pid pid) override;
+  Element systemWide() override;
+  void setMessagingTimeout(const Element& element, float seconds) override;
+  Value copyAttribute(const Element& element, std::string_view name) override;
+  std::vector<Value> copyAttributes(const Element& element,
+                                    std::span<const std::string_view> names) override;
+  int setAttribute(const Element& element, std::string_view name, bool value) override;
+  int performAction(const Element& element, std::string_view action) override;
+  std::optional<std::vector<std::string>> actionNames(const Element& element) override;
+  Element elementAtPosition(const Element& root, float x, float y) override;
+  std::optional<Pid> pidOf(const Element& element) override;
+  bool equal(const Element& a, const Element& b) override;
+  bool trusted() override;
+  bool trustedWithPrompt() override;
+};
+
+class MacEvents : public Events {
+ public:
+  EventSource createSource() override;
+  bool postMouse(const EventSource& src, const MouseEvent& event, std::optional<Pid> pid) override;
+  bool postKey(const EventSource& src, const KeyEvent& event, std::optional<Pid> pid) override;
+  bool postScroll(const EventSource& src, const ScrollEvent& event,
+                  std::optional<Pid> pid) override;
+};
+
+class MacWorkspace : public Workspace {
+ public:
+  std::optional<RunningApp> frontmost() override;
+  std::vector<RunningApp> running() override;
+  std::optional<RunningApp> byPid(Pid pid) override;
+  std::optional<std::string> urlForBundleIdentifier(std::string_view identifier) override;
+  std::optional<std::vector<std::string>> listFolder(std::string_view path) override;
+  std::optional<BundleInfo> bundle(std::string_view path) override;
+  std::string homeFolder() override;
+  bool fileExists(std::string_view path) override;
+  void openApplication(std::string_view bundleUrl, bool activates,
+                       OpenCompletion completion) override;
+  void activate(Pid pid, unsigned options) override;
+};
+
+class MacPasteboard : public Pasteboard {
+ public:
+  std::vector<PasteboardItem> items() override;
+  std::int64_t changeCount() override;
+  void clear() override;
+  void setString(std::string_view text) override;
+  void write(const std::vector<PasteboardItem>& items) override;
+};
+
+class MacWindows : public Windows {
+ public:
+  std::optional<nlohmann::json> onScreenList() override;
+};
+
+class MacScreen : public Screen {
+ public:
+  bool captureAllowed() override;
+  bool requestCapture() override;
+};
+
+class MacOwner : public Owner {
+ public:
+  MacOwner();
+  ~MacOwner() override;
+  OwnerAvailability canEvaluate() override;
+  void evaluate(std::string_view reason, std::function<void(OwnerOutcome)> reply) override;
+
+ private:
+  struct Context;  // the LAContext, kept alive until its reply has come
+  std::unique_ptr<Context> context_;
+};
+
+class MacClock : public Clock {
+ public:
+  double nowSeconds() override;
+  void sleepMs(std::uint32_t ms) override;
+};
+
+// The main run loop and the main dispatch queue.
+class MacMainLoop : public MainLoop {
+ public:
+  void runForever() override;
+  void runOnce(double seconds) override;
+  void runSync(std::function<void()> work) override;
+  void runAsync(std::function<void()> work) override;
+  [[noreturn]] void exit(int status) override;
+};
+
+}  // namespace deskhand::platform::mac

@@ -1,0 +1,117 @@
+// The simulated desktop as loaded: the parts the file describes, already checked, so that the
+// services never meet a value of the wrong type.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "platform/platform.h"
+
+namespace deskhand::sim {
+
+using Json = nlohmann::ordered_json;
+
+// One accessibility element. Nodes are owned by the Desktop and never move, so elements and
+// hits point at them directly.
+struct Node {
+  std::optional<std::string> ref;
+  Json attrs = Json::object();  // attribute name -> checked value
+  bool hasChildren = false;     // "children" was given, so "AXChildren" reads from it
+  std::vector<Node*> children;
+  Node* parent = nullptr;
+  std::vector<std::pair<std::string, int>> actions;  // in the file's order
+  std::optional<int> actionNamesError;
+  std::vector<std::pair<std::string, int>> settable;
+  std::optional<Pid> pid;  // what reading its pid gives; absent: the read fails
+  bool hiddenUntilPressed = false;
+  bool revealed = false;             // "AXPress" succeeded on it since the last "AXCancel"
+  std::optional<Pid> applicationOf;  // set on an app's root: the pid it is the application of
+};
+
+struct App {
+  Pid pid = 0;
+  std::optional<std::string> id;
+  std::optional<std::string> name;
+  platform::ActivationPolicy policy = platform::ActivationPolicy::Regular;
+  std::optional<std::string> bundleUrl;
+  std::optional<std::string> openError;
+  Node* root = nullptr;  // never null: an app without "ax" has an element without attributes
+};
+
+struct FileEntry {
+  std::string name;
+  std::optional<Json> info;  // present only on a bundle that can be opened as one
+  std::optional<std::string> openError;
+};
+
+struct Folder {
+  std::string path;
+  std::vector<FileEntry> entries;
+};
+
+struct Hit {
+  double x = 0, y = 0, w = 0, h = 0;
+  Node* element = nullptr;
+  std::optional<Pid> pid;  // absent: only hit tests rooted at the system-wide element
+  bool webAX = false;
+};
+
+struct OwnerSpec {
+  bool can = false;
+  std::optional<std::string> canError;
+  bool success = false;
+  std::optional<std::int64_t> code;
+  std::optional<std::string> description;
+};
+
+struct Permissions {
+  bool ax = false;
+  bool screen = false;
+};
+
+struct TimelineEntry {
+  double t = 0;
+  std::optional<std::optional<Pid>> frontmost;  // outer: whether the entry changes it
+  std::optional<std::vector<platform::PasteboardItem>> pasteboard;
+  std::optional<Permissions> permissions;
+};
+
+struct Desktop {
+  std::optional<Pid> frontmost;
+  Permissions permissions;
+  std::string home;
+  std::vector<App> apps;
+  Node* systemWide = nullptr;  // never null
+  std::vector<Hit> hits;
+  std::optional<nlohmann::json> windows;  // absent: there is no list
+  std::vector<Folder> files;
+  std::vector<platform::PasteboardItem> pasteboard;
+  std::optional<OwnerSpec> owner;
+  double axReadMs = 0;
+  bool failMouse = false;
+  bool failKey = false;
+  bool failScroll = false;
+  std::vector<TimelineEntry> timeline;
+
+  std::vector<std::unique_ptr<Node>> nodes;
+  std::unordered_map<std::string, Node*> byRef;
+
+  // The first app with this pid, or null.
+  const App* app(Pid pid) const {
+    for (const App& a : apps)
+      if (a.pid == pid) return &a;
+    return nullptr;
+  }
+};
+
+// Checks and loads a parsed desktop document. On a malformed one returns null and sets error to
+// a message naming the offending key path.
+std::unique_ptr<Desktop> loadDesktop(const Json& document, std::string& error);
+
+}  // namespace deskhand::sim

@@ -1,0 +1,43 @@
+#include "platform/sim/services.h"
+
+namespace deskhand::sim {
+
+std::vector<platform::PasteboardItem> SimPasteboard::items() {
+  auto lock = s_.look();
+  return s_.pasteboard;
+}
+
+std::int64_t SimPasteboard::changeCount() {
+  auto lock = s_.look();
+  return s_.changeCount;
+}
+
+void SimPasteboard::changed(std::string_view what) {
+  ++s_.changeCount;
+  s_.record("pasteboard", {{"do", what}, {"items", pasteboardJson(s_.pasteboard)}});
+}
+
+void SimPasteboard::clear() {
+  auto lock = s_.look();
+  s_.pasteboard.clear();
+  changed("clear");
+}
+
+void SimPasteboard::setString(std::string_view text) {
+  auto lock = s_.look();
+  s_.pasteboard = {{{"public.utf8-plain-text", std::string(text)}}};
+  changed("setString");
+}
+
+void SimPasteboard::write(const std::vector<platform::PasteboardItem>& items) {
+  auto lock = s_.look();
+  for (const platform::PasteboardItem& item : items) {
+    platform::PasteboardItem kept;
+    for (const platform::PasteboardEntry& entry : item)
+      if (entry.data) kept.push_back(entry);
+    if (!kept.empty()) s_.pasteboard.push_back(std::move(kept));
+  }
+  changed("write");
+}
+
+}  // namespace deskhand::sim

@@ -1,0 +1,78 @@
+#include "platform/sim/state.h"
+
+#include "platform/sim/bytes.h"
+
+namespace deskhand::sim {
+
+State::State(std::unique_ptr<Desktop> loaded, std::unique_ptr<Journal> journal)
+    : desktop(*loaded),
+      frontmost(loaded->frontmost),
+      permissions(loaded->permissions),
+      pasteboard(loaded->pasteboard),
+      desktop_(std::move(loaded)),
+      journal_(std::move(journal)),
+      applied_(desktop.timeline.size(), false) {}
+
+State::~State() { finish(); }
+
+std::unique_lock<std::mutex> State::look() {
+  std::unique_lock lock(mutex_);
+  applyTimeline();
+  return lock;
+}
+
+void State::applyTimeline() {
+  for (std::size_t i = 0; i < desktop.timeline.size(); ++i) {
+    const TimelineEntry& change = desktop.timeline[i];
+    if (applied_[i] || change.t > nowMs_) continue;
+    applied_[i] = true;
+    if (change.frontmost) frontmost = *change.frontmost;
+    if (change.permissions) permissions = *change.permissions;
+    if (change.pasteboard) {
+      pasteboard = *change.pasteboard;
+      ++changeCount;
+    }
+  }
+}
+
+void State::runElsewhere(std::function<void()> work) {
+  std::lock_guard lock(threadsMutex_);
+  threads_.emplace_back(std::move(work));
+}
+
+void State::finish() {
+  for (;;) {
+    std::vector<std::thread> running;
+    {
+      std::lock_guard lock(threadsMutex_);
+      running.swap(threads_);
+    }
+    if (running.empty()) return;
+    for (std::thread& thread : running) {
+      // A completion may itself end the process; it cannot wait for itself.
+      if (thread.get_id() == std::this_thread::get_id())
+        thread.detach();
+      else
+        thread.join();
+    }
+  }
+}
+
+Json pasteboardJson(const std::vector<platform::PasteboardItem>& items) {
+  Json out = Json::array();
+  for (const platform::PasteboardItem& item : items) {
+    Json object = Json::object();
+    for (const platform::PasteboardEntry& entry : item) {
+      if (!entry.data)
+        object[entry.type] = {{"error", true}};
+      else if (isValidUtf8(*entry.data))
+        object[entry.type] = *entry.data;
+      else
+        object[entry.type] = {{"base64", encodeBase64(*entry.data)}};
+    }
+    out.push_back(std::move(object));
+  }
+  return out;
+}
+
+}  // namespace deskhand::sim
