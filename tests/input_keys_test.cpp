@@ -9,13 +9,14 @@
 #include "input/input.h"
 #include "protocol/protocol.h"
 #include "tests/support/expected_journal.h"
-#include "tests/support/sim_fixture.h"
+#include "tests/support/prepared_desktop.h"
 
 namespace deskhand {
 namespace {
 
 using Json = nlohmann::json;
-using test::ExpectedJournal;
+using testing::ExpectedJournal;
+using testing::PreparedDesktop;
 
 constexpr std::int64_t kShift = 0x20000, kControl = 0x40000, kAlternate = 0x80000,
                        kCommand = 0x100000;
@@ -37,7 +38,7 @@ TEST(Keys, HoldsTheSeventySixNamesWithTheirCodes) {
       20,  21,  22,  23,  24,  25,  26,  27,  28,  29, 30,  31, 32, 33, 34,  35,  37,  38,  39,
       40,  41,  42,  43,  44,  45,  46,  47,  50,  36, 36,  48, 49, 51, 51,  53,  53,  117, 115,
       119, 116, 121, 123, 124, 125, 126, 122, 120, 99, 118, 96, 97, 98, 100, 101, 109, 103, 111};
-  test::SimFixture sim("{}");
+  PreparedDesktop sim("{}");
   std::istringstream in(names);
   std::vector<std::string> listed;
   for (std::string name; in >> name;) listed.push_back(name);
@@ -79,7 +80,7 @@ TEST(KeyCombination, PressesOneKeyWithExactlyItsModifierFlags) {
   };
   for (const ComboCase& c : cases) {
     for (const Json& pid : {Json(nullptr), Json(42)}) {
-      test::SimFixture sim("{}");
+      PreparedDesktop sim("{}");
       Json request = {{"cmd", "key"}, {"keys", c.keys}};
       if (!pid.is_null()) request["pid"] = pid;
       EXPECT_EQ(protocol::handle(sim.os(), request), (Json{{"ok", true}})) << c.keys;
@@ -111,20 +112,20 @@ TEST(KeyCombination, RefusesBadCombinationsWithNothingPosted) {
       {"c+ shift +x+nope", "不认识的键：nope"},
   };
   for (const ErrorCase& c : cases) {
-    test::SimFixture sim("{}");
+    PreparedDesktop sim("{}");
     EXPECT_EQ(protocol::handle(sim.os(), {{"cmd", "key"}, {"keys", c.keys}, {"pid", 3}}),
               (Json{{"ok", false}, {"error", c.error}}))
         << c.keys;
     EXPECT_TRUE(sim.journal().empty()) << c.keys;
   }
-  test::SimFixture sim("{}");
+  PreparedDesktop sim("{}");
   EXPECT_EQ(protocol::handle(sim.os(), {{"cmd", "key"}}),
             (Json{{"ok", false}, {"error", "没写按哪个键"}}));
   EXPECT_TRUE(sim.journal().empty());
 }
 
 TEST(KeyCombination, FailedKeyEventsAreSkippedButTheirPausesStay) {
-  test::SimFixture sim(R"({"failEvents": ["key"]})");
+  PreparedDesktop sim(R"({"failEvents": ["key"]})");
   EXPECT_EQ(protocol::handle(sim.os(), {{"cmd", "key"}, {"keys", "cmd+c"}}), (Json{{"ok", true}}));
   EXPECT_EQ(sim.journal(), ExpectedJournal().sleep(20).sleep(20).entries());
 }

@@ -9,13 +9,14 @@
 #include "input/input.h"
 #include "protocol/protocol.h"
 #include "tests/support/expected_journal.h"
-#include "tests/support/sim_fixture.h"
+#include "tests/support/prepared_desktop.h"
 
 namespace deskhand {
 namespace {
 
 using Json = nlohmann::json;
-using test::ExpectedJournal;
+using testing::ExpectedJournal;
+using testing::PreparedDesktop;
 
 constexpr int kMoved = 5, kLeftDown = 1, kLeftUp = 2, kRightDown = 3, kRightUp = 4,
               kLeftDragged = 6;
@@ -56,10 +57,10 @@ struct MouseCase {
   ExpectedJournal journal;
 };
 
-class MouseKinds : public testing::TestWithParam<MouseCase> {};
+class MouseKinds : public ::testing::TestWithParam<MouseCase> {};
 
 TEST_P(MouseKinds, PostsTheSequenceWithItsPausesAndAnswersOk) {
-  test::SimFixture sim("{}");
+  PreparedDesktop sim("{}");
   Json request = GetParam().request;
   request["cmd"] = "mouse";
   EXPECT_EQ(protocol::handle(sim.os(), request), (Json{{"ok", true}}));
@@ -68,7 +69,7 @@ TEST_P(MouseKinds, PostsTheSequenceWithItsPausesAndAnswersOk) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, MouseKinds,
-    testing::Values(
+    ::testing::Values(
         MouseCase{"ClickAtHidLevel",
                   {{"kind", "click"}, {"x", 100}, {"y", 200}},
                   clickSequence(100, 200, kNone, false, false)},
@@ -103,11 +104,11 @@ INSTANTIATE_TEST_SUITE_P(
         MouseCase{"RightButtonUp",
                   {{"kind", "up"}, {"button", "right"}, {"clicks", 2}},
                   ExpectedJournal().mouse(kRightUp, 0, 0, kRight, 2, kNone, kNone)}),
-    [](const testing::TestParamInfo<MouseCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<MouseCase>& info) { return info.param.name; });
 
 // The dragged points are the start plus i/12 of the way; the twelfth is the end itself.
 TEST(MouseDrag, StepsAreEvenAndTheReleaseIsAtTheEnd) {
-  test::SimFixture sim("{}");
+  PreparedDesktop sim("{}");
   protocol::handle(sim.os(), {{"cmd", "mouse"}, {"kind", "drag"}, {"x2", 120}, {"y2", 60}});
   std::vector<std::pair<double, double>> dragged;
   for (const Json& entry : sim.journal()) {
@@ -131,10 +132,10 @@ struct DownCase {
   Json flags;
 };
 
-class MouseDown : public testing::TestWithParam<DownCase> {};
+class MouseDown : public ::testing::TestWithParam<DownCase> {};
 
 TEST_P(MouseDown, DecodesButtonClicksAndMods) {
-  test::SimFixture sim("{}");
+  PreparedDesktop sim("{}");
   Json request = GetParam().keys;
   request["cmd"] = "mouse";
   request["kind"] = "down";
@@ -148,7 +149,7 @@ TEST_P(MouseDown, DecodesButtonClicksAndMods) {
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, MouseDown,
-    testing::Values(
+    ::testing::Values(
         DownCase{"ClicksDefault", Json::object(), kLeftDown, kLeft, 1, kNone},
         DownCase{"ClicksZero", {{"clicks", 0}}, kLeftDown, kLeft, 1, kNone},
         DownCase{"ClicksNegative", {{"clicks", -5}}, kLeftDown, kLeft, 1, kNone},
@@ -172,7 +173,7 @@ INSTANTIATE_TEST_SUITE_P(
                  1,
                  kCommand | kControl | kAlternate | kShift},
         DownCase{"ModsNotString", {{"mods", 4}}, kLeftDown, kLeft, 1, kNone}),
-    [](const testing::TestParamInfo<DownCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<DownCase>& info) { return info.param.name; });
 
 struct ModsCase {
   std::string mods;
@@ -203,10 +204,10 @@ struct ScrollCase {
   std::int64_t dx;
 };
 
-class MouseScroll : public testing::TestWithParam<ScrollCase> {};
+class MouseScroll : public ::testing::TestWithParam<ScrollCase> {};
 
 TEST_P(MouseScroll, TakesIntegralAmountsClampedToThirtyTwoBits) {
-  test::SimFixture sim("{}");
+  PreparedDesktop sim("{}");
   Json request = GetParam().amounts;
   request["cmd"] = "mouse";
   request["kind"] = "scroll";
@@ -223,7 +224,7 @@ constexpr std::int64_t kInt32Min = std::numeric_limits<std::int32_t>::min();
 
 INSTANTIATE_TEST_SUITE_P(
     Amounts, MouseScroll,
-    testing::Values(
+    ::testing::Values(
         ScrollCase{"None", Json::object(), 0, 0},
         ScrollCase{"Both", {{"dy", -2}, {"dx", 5}}, -2, 5},
         ScrollCase{"FractionIsMissing", {{"dy", 1.5}, {"dx", "3"}}, 0, 0},
@@ -237,18 +238,18 @@ INSTANTIATE_TEST_SUITE_P(
                    {{"dy", std::numeric_limits<std::uint64_t>::max()}, {"dx", -1e300}},
                    kInt32Max,
                    kInt32Min}),
-    [](const testing::TestParamInfo<ScrollCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<ScrollCase>& info) { return info.param.name; });
 
 TEST(MouseKind, UnknownMissingOrMistypedKindIsRefusedWithNothingPosted) {
   const Json kinds[] = {"Click", "CLICK", "", "tap", 5, nullptr, Json::array({"click"})};
   for (const Json& kind : kinds) {
-    test::SimFixture sim("{}");
+    PreparedDesktop sim("{}");
     const Json reply = protocol::handle(
         sim.os(), {{"cmd", "mouse"}, {"kind", kind}, {"x", 1}, {"y", 1}, {"pid", 2}});
     EXPECT_EQ(reply, (Json{{"ok", false}, {"error", "不认识的鼠标动作"}})) << kind;
     EXPECT_TRUE(sim.journal().empty()) << kind;
   }
-  test::SimFixture sim("{}");
+  PreparedDesktop sim("{}");
   EXPECT_EQ(protocol::handle(sim.os(), {{"cmd", "mouse"}}),
             (Json{{"ok", false}, {"error", "不认识的鼠标动作"}}));
   EXPECT_TRUE(sim.journal().empty());
@@ -256,14 +257,14 @@ TEST(MouseKind, UnknownMissingOrMistypedKindIsRefusedWithNothingPosted) {
 
 // Events that cannot be created are skipped; the pauses between them still happen.
 TEST(MouseFailedEvents, SkipsTheEventsButKeepsThePauses) {
-  test::SimFixture sim(R"({"failEvents": ["mouse"]})");
+  PreparedDesktop sim(R"({"failEvents": ["mouse"]})");
   EXPECT_EQ(protocol::handle(sim.os(), {{"cmd", "mouse"}, {"kind", "double"}}),
             (Json{{"ok", true}}));
   EXPECT_EQ(sim.journal(), ExpectedJournal().sleep(40).sleep(30).sleep(60).sleep(30).entries());
 }
 
 TEST(MouseFailedEvents, ScrollStillMovesWhenOnlyTheWheelFails) {
-  test::SimFixture sim(R"({"failEvents": ["scroll"]})");
+  PreparedDesktop sim(R"({"failEvents": ["scroll"]})");
   EXPECT_EQ(protocol::handle(sim.os(), {{"cmd", "mouse"}, {"kind", "scroll"}, {"dy", 1}}),
             (Json{{"ok", true}}));
   EXPECT_EQ(sim.journal(), ExpectedJournal().mouse(kMoved, 0, 0, kLeft, 1, kNone, kNone).entries());

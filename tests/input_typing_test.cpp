@@ -6,13 +6,14 @@
 
 #include "protocol/protocol.h"
 #include "tests/support/expected_journal.h"
-#include "tests/support/sim_fixture.h"
+#include "tests/support/prepared_desktop.h"
 
 namespace deskhand {
 namespace {
 
 using Json = nlohmann::json;
-using test::ExpectedJournal;
+using testing::ExpectedJournal;
+using testing::PreparedDesktop;
 
 constexpr std::int64_t kCommand = 0x100000;
 constexpr int kKeyV = 9;
@@ -37,11 +38,11 @@ struct TypingCase {
   Json restored;  // the items that the restore writes back; empty: nothing is written
 };
 
-class Typing : public testing::TestWithParam<TypingCase> {};
+class Typing : public ::testing::TestWithParam<TypingCase> {};
 
 TEST_P(Typing, PastesTheTextThenPutsTheEarlierContentsBack) {
   const TypingCase& c = GetParam();
-  test::SimFixture sim(desktopWithPasteboard(c.pasteboardBefore).dump());
+  PreparedDesktop sim(desktopWithPasteboard(c.pasteboardBefore).dump());
   const std::string text = "你好\nworld";
   EXPECT_EQ(protocol::handle(sim.os(), {{"cmd", "type"}, {"text", text}, {"pid", 42}}),
             (Json{{"ok", true}}));
@@ -55,7 +56,7 @@ const Json kPng = {{"base64", "iVBORw0KGgo="}};  // bytes that are not UTF-8
 
 INSTANTIATE_TEST_SUITE_P(
     Pasteboards, Typing,
-    testing::Values(
+    ::testing::Values(
         TypingCase{"EmptyStaysEmpty", Json::array(), Json::array()},
         TypingCase{"OneItemOfSeveralTypes",
                    Json::array(
@@ -69,11 +70,11 @@ INSTANTIATE_TEST_SUITE_P(
         TypingCase{"UnreadableTypeIsNotRestored",
                    Json::array({{{kPlainText, "kept"}, {"public.rtf", {{"error", true}}}}}),
                    Json::array({{{kPlainText, "kept"}}})}),
-    [](const testing::TestParamInfo<TypingCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<TypingCase>& info) { return info.param.name; });
 
-TEST(Typing, MissingOrMistypedTextPastesTheEmptyStringAtTheHidLevel) {
+TEST(TypingEdges, MissingOrMistypedTextPastesTheEmptyStringAtTheHidLevel) {
   for (const Json& text : {Json(), Json(12), Json::array({"a"})}) {
-    test::SimFixture sim(desktopWithPasteboard(Json::array({{{kPlainText, "old"}}})).dump());
+    PreparedDesktop sim(desktopWithPasteboard(Json::array({{{kPlainText, "old"}}})).dump());
     Json request = {{"cmd", "type"}};
     if (!text.is_null()) request["text"] = text;
     EXPECT_EQ(protocol::handle(sim.os(), request), (Json{{"ok", true}}));
@@ -86,13 +87,13 @@ TEST(Typing, MissingOrMistypedTextPastesTheEmptyStringAtTheHidLevel) {
 
 // The user copies something while the target is still reading the paste: that newer copy is
 // what the pasteboard must hold afterwards, not the contents saved before typing.
-TEST(Typing, LeavesWhatAnotherProgramCopiedDuringThePaste) {
+TEST(TypingEdges, LeavesWhatAnotherProgramCopiedDuringThePaste) {
   for (const int t : {30, 45, 70, 319}) {
     const Json desktop = {
         {"pasteboard", Json::array({{{kPlainText, "before"}}})},
         {"timeline",
          Json::array({{{"t", t}, {"pasteboard", Json::array({{{kPlainText, "copied"}}})}}})}};
-    test::SimFixture sim(desktop.dump());
+    PreparedDesktop sim(desktop.dump());
     EXPECT_EQ(protocol::handle(sim.os(), {{"cmd", "type"}, {"text", "typed"}}),
               (Json{{"ok", true}}));
     EXPECT_EQ(sim.journal(), pasteSequence("typed", nullptr).entries()) << t;
@@ -105,11 +106,11 @@ TEST(Typing, LeavesWhatAnotherProgramCopiedDuringThePaste) {
 }
 
 // A copy that lands before the typing starts is simply the contents that get saved.
-TEST(Typing, RestoresACopyMadeBeforeTheTypingStarted) {
+TEST(TypingEdges, RestoresACopyMadeBeforeTheTypingStarted) {
   const Json desktop = {
       {"timeline",
        Json::array({{{"t", 0}, {"pasteboard", Json::array({{{kPlainText, "early"}}})}}})}};
-  test::SimFixture sim(desktop.dump());
+  PreparedDesktop sim(desktop.dump());
   protocol::handle(sim.os(), {{"cmd", "type"}, {"text", "typed"}});
   ExpectedJournal expected = pasteSequence("typed", nullptr);
   expected.pasteboard("clear", Json::array());
@@ -117,8 +118,8 @@ TEST(Typing, RestoresACopyMadeBeforeTheTypingStarted) {
   EXPECT_EQ(sim.journal(), expected.entries());
 }
 
-TEST(Typing, FailedKeyEventsAreSkippedAndThePasteboardIsStillRestored) {
-  test::SimFixture sim(
+TEST(TypingEdges, FailedKeyEventsAreSkippedAndThePasteboardIsStillRestored) {
+  PreparedDesktop sim(
       R"({"failEvents": ["key"], "pasteboard": [{"public.utf8-plain-text": "old"}]})");
   EXPECT_EQ(protocol::handle(sim.os(), {{"cmd", "type"}, {"text", "x"}, {"pid", 5}}),
             (Json{{"ok", true}}));

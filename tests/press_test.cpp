@@ -5,13 +5,14 @@
 
 #include "protocol/protocol.h"
 #include "tests/support/expected_journal.h"
-#include "tests/support/sim_fixture.h"
+#include "tests/support/prepared_desktop.h"
 
 namespace deskhand {
 namespace {
 
 using Json = nlohmann::json;
-using test::ExpectedJournal;
+using testing::ExpectedJournal;
+using testing::PreparedDesktop;
 
 constexpr int kMoved = 5, kLeftDown = 1, kLeftUp = 2;
 constexpr int kActionFailed = -25200, kUnsupported = -25205;
@@ -72,11 +73,11 @@ struct PressCase {
   ExpectedJournal journal;
 };
 
-class Press : public testing::TestWithParam<PressCase> {};
+class Press : public ::testing::TestWithParam<PressCase> {};
 
 TEST_P(Press, TakesTheFirstWayThatWorksAndSaysWhich) {
   const PressCase& c = GetParam();
-  test::SimFixture sim(kDesktop);
+  PreparedDesktop sim(kDesktop);
   const Json reply = protocol::handle(
       sim.os(), {{"cmd", "press"}, {"pid", 42}, {"x", c.x}, {"y", 5}, {"double", c.dbl}});
   ASSERT_EQ(reply["ok"], true);
@@ -111,7 +112,7 @@ ExpectedJournal clickOnly(double x, bool dbl) {
 
 INSTANTIATE_TEST_SUITE_P(
     Ladder, Press,
-    testing::Values(
+    ::testing::Values(
         // The text has no "AXPress"; its parent the button has, and the text is described as
         // that button.
         PressCase{"TextOfAButtonPressesTheButton", 5, false, "press", "AXButton", "OK",
@@ -129,11 +130,11 @@ INSTANTIATE_TEST_SUITE_P(
         PressCase{"NoElementIsClicked", 500, false, "event", kNone, kNone, clickOnly(500, false)},
         PressCase{"NoElementWithDoubleIsDoubleClicked", 500, true, "event", kNone, kNone,
                   clickOnly(500, true)}),
-    [](const testing::TestParamInfo<PressCase>& info) { return info.param.name; });
+    [](const ::testing::TestParamInfo<PressCase>& info) { return info.param.name; });
 
-TEST(Press, WithoutAPidRefusesAndTouchesNothing) {
+TEST(PressRequest, WithoutAPidRefusesAndTouchesNothing) {
   for (const Json& pid : {Json(), Json("42"), Json(42.5)}) {
-    test::SimFixture sim(kDesktop);
+    PreparedDesktop sim(kDesktop);
     Json request = {{"cmd", "press"}, {"x", 5}, {"y", 5}};
     if (!pid.is_null()) request["pid"] = pid;
     EXPECT_EQ(protocol::handle(sim.os(), request),

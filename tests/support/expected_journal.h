@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-namespace deskhand::test {
+namespace deskhand::testing {
 
 class ExpectedJournal {
  public:
@@ -59,4 +59,4 @@ class ExpectedJournal {
   std::vector<Json> entries_;
 };
 
-}  // namespace deskhand::test
+}  // namespace deskhand::testing
