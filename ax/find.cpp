@@ -1,0 +1,148 @@
+#include "apps/apps.h"
+#include "ax/ax.h"
+#include "ax/labels.h"
+#include "ax/walk.h"
+#include "menus/menus.h"
+#include "text/text.h"
+
+namespace deskhand::ax {
+
+namespace {
+
+// Bounds over all windows together, so a huge page cannot stall the agent.
+constexpr std::size_t kMaxNodes = 8000;
+constexpr double kTimeBudgetSeconds = 3.0;
+constexpr std::size_t kLabelChars = 60;
+constexpr std::size_t kValueChars = 60;
+constexpr std::size_t kPlaceholderChars = 40;
+
+struct Entry {
+  Element element;
+  int depth;
+  bool front;
+};
+
+// Roles whose value is text the user typed or reads, and so is searched.
+bool searchesValue(std::string_view role) {
+  return role == "AXStaticText" || role == "AXTextField" || role == "AXTextArea" ||
+         role == "AXComboBox";
+}
+
+// The focused window first, then the other open, non-minimised windows in the application's
+// order, each once.
+std::vector<Element> searchRoots(Platform& os, const Element& app, std::size_t& frontCount) {
+  Batch batch;
+  const std::size_t focusedAt = batch.add("AXFocusedWindow");
+  const std::size_t windowsAt = batch.add("AXWindows");
+  const std::vector<Value> values = batch.read(os, app);
+  std::vector<Element> roots;
+  if (!values[focusedAt].absent()) roots.push_back(asElement(values[focusedAt]));
+  frontCount = roots.size();
+  for (Element& window : asElements(values[windowsAt])) {
+    bool known = false;
+    for (const Element& root : roots) {
+      if (os.ax.equal(root, window)) {
+        known = true;
+        break;
+      }
+    }
+    if (known) continue;
+    if (asBool(attr(os, window, "AXMinimized"), false)) continue;
+    roots.push_back(std::move(window));
+  }
+  return roots;
+}
+
+Json foundRecord(std::string_view role, bool secure, const std::string& label,
+                 const std::string& value, std::string_view placeholder, platform::Point at,
+                 platform::Size size, const Value& enabled, bool front) {
+  const bool unlabelled = label.empty();
+  return {{"role", role},
+          {"secure", secure},
+          {"label", text::firstCharacters(unlabelled ? value : label, kLabelChars)},
+          {"value", unlabelled ? std::string() : text::firstCharacters(value, kValueChars)},
+          {"placeholder", text::firstCharacters(placeholder, kPlaceholderChars)},
+          {"x", at.x},
+          {"y", at.y},
+          {"w", size.w},
+          {"h", size.h},
+          {"enabled", asBool(enabled, true)},
+          {"front", front}};
+}
+
+}  // namespace
+
+Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t limit) {
+  Json records = Json::array();
+  const std::string query = text::norm(text);
+  if (query.empty()) return records;
+  const Element app = axApp(os, pid);
+  enableWebAX(os, pid);
+  std::size_t frontCount = 0;
+  std::vector<Element> roots = searchRoots(os, app, frontCount);
+  if (roots.empty()) return records;
+
+  WalkQueue<Entry> queue;
+  for (std::size_t i = 0; i < roots.size(); ++i) queue.push(std::move(roots[i]), 0, i < frontCount);
+  std::size_t taken = 0;
+  const double start = os.clock.nowSeconds();
+  const auto count = [&records] { return static_cast<std::int64_t>(records.size()); };
+  std::string haystack;
+  while (taken < kMaxNodes && count() < limit &&
+         !(os.clock.nowSeconds() - start >= kTimeBudgetSeconds)) {
+    const Entry entry = queue.take();
+    Batch first;
+    const std::size_t roleAt = first.add("AXRole");
+    const std::size_t subroleAt = first.add("AXSubrole");
+    const std::size_t titleAt = first.add("AXTitle");
+    std::vector<Value> values = first.read(os, entry.element);
+    const std::string_view role = stringView(values[roleAt]);
+    const bool secure = isSecure(role, stringView(values[subroleAt]));
+    const std::string label = labelChain(os, entry.element, asString(values[titleAt]), false);
+    const bool expand = expands(entry.depth, role);
+
+    Batch second;
+    const std::size_t valueAt = secure ? 0 : second.add("AXValue");
+    const std::size_t placeholderAt = second.add("AXPlaceholderValue");
+    const std::size_t childrenAt = expand ? second.add("AXChildren") : 0;
+    const std::vector<Value> more = second.read(os, entry.element);
+    const std::string value = secure ? std::string() : asString(more[valueAt]);
+    const std::string_view placeholder = stringView(more[placeholderAt]);
+
+    haystack.assign(label);
+    haystack += ' ';
+    if (searchesValue(role)) haystack += value;
+    haystack += ' ';
+    haystack += placeholder;
+    if (text::norm(haystack).find(query) != std::string::npos) {
+      Batch geometry;
+      const std::size_t positionAt = geometry.add("AXPosition");
+      const std::size_t sizeAt = geometry.add("AXSize");
+      const std::vector<Value> place = geometry.read(os, entry.element);
+      const platform::Size size = asSize(place[sizeAt]);
+      if (bigEnough(size)) {
+        records.push_back(foundRecord(role, secure, label, value, placeholder,
+                                      asPoint(place[positionAt]), size,
+                                      attr(os, entry.element, "AXEnabled"), entry.front));
+      }
+    }
+    if (expand) {
+      for (Element& child : asElements(more[childrenAt])) {
+        queue.push(std::move(child), entry.depth + 1, entry.front);
+      }
+    }
+    ++taken;
+    if (queue.empty()) break;
+  }
+  return records;
+}
+
+Json findReply(Platform& os, Pid pid, std::string_view text, std::int64_t limit) {
+  Json reply = {{"ok", true}};
+  reply["els"] = findElements(os, pid, text, limit);
+  reply["app"] = apps::appInfo(os, pid);
+  reply["title"] = menus::windowTitle(os, pid);
+  return reply;
+}
+
+}  // namespace deskhand::ax

@@ -1,0 +1,65 @@
+// What the two tree walks ("elements" and "find") share: the queue, the expansion rule and
+// batched reads. Internal to ax/.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "ax/ax.h"
+#include "ax/labels.h"
+
+namespace deskhand::ax {
+
+// No node deeper than 30 is ever read: expansion stops at depth 29.
+inline constexpr int kDeepestExpandedDepth = 29;
+
+// Secure fields keep their children to themselves: they are never walked.
+inline bool expands(int depth, std::string_view role) {
+  return depth <= kDeepestExpandedDepth && role != kSecureTextField;
+}
+
+// Elements smaller than 2 x 2 points (or of unknown size) are not listed; their children are.
+inline bool bigEnough(platform::Size size) { return size.w >= 2 && size.h >= 2; }
+
+// Attributes of one element read in one round trip. Only attributes the walk is certain to read
+// at this node are added, so the batch costs exactly what single reads would.
+class Batch {
+ public:
+  // The index of name's value in what read returns.
+  std::size_t add(std::string_view name) {
+    names_[count_] = name;
+    return count_++;
+  }
+  std::vector<Value> read(Platform& os, const Element& element) const {
+    if (count_ == 0) return {};
+    std::vector<Value> values = os.ax.copyAttributes(element, std::span(names_.data(), count_));
+    values.resize(count_);  // a backend that answers short leaves the rest absent
+    return values;
+  }
+
+ private:
+  std::array<std::string_view, 6> names_;
+  std::size_t count_ = 0;
+};
+
+// A first-in first-out queue that never gives memory back during a walk; entries before head
+// are done.
+template <typename Entry>
+class WalkQueue {
+ public:
+  bool empty() const { return head_ == entries_.size(); }
+  Entry take() { return std::move(entries_[head_++]); }
+  template <typename... Args>
+  void push(Args&&... args) {
+    entries_.push_back(Entry{std::forward<Args>(args)...});
+  }
+
+ private:
+  std::vector<Entry> entries_;
+  std::size_t head_ = 0;
+};
+
+}  // namespace deskhand::ax
