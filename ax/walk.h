@@ -16,7 +16,7 @@ namespace deskhand::ax {
 // No node deeper than 30 is ever read: expansion stops at depth 29.
 inline constexpr int kDeepestExpandedDepth = 29;
 
-// Secure fields keep their children to themselves: they are never walked.
+// What lies below a secure text field is its own business: it is never walked.
 inline bool expands(int depth, std::string_view role) {
   return depth <= kDeepestExpandedDepth && role != kSecureTextField;
 }
