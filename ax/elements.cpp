@@ -3,7 +3,6 @@
 #include "ax/labels.h"
 #include "ax/walk.h"
 #include "menus/menus.h"
-#include "text/text.h"
 
 namespace deskhand::ax {
 
@@ -14,9 +13,6 @@ constexpr std::size_t kMaxNodes = 4000;
 constexpr double kTimeBudgetSeconds = 3.0;
 // Static texts deep in a tree are page content rather than labels of controls.
 constexpr int kDeepestListedStaticText = 12;
-constexpr std::size_t kLabelChars = 60;
-constexpr std::size_t kValueChars = 60;
-constexpr std::size_t kPlaceholderChars = 40;
 constexpr std::string_view kStaticText = "AXStaticText";
 constexpr std::string_view kRow = "AXRow";
 
@@ -31,21 +27,6 @@ bool isCandidate(const std::string& role, int depth) {
 
 void enqueueChildren(WalkQueue<Entry>& queue, const Value& children, int depth) {
   for (Element& child : asElements(children)) queue.push(std::move(child), depth);
-}
-
-Json listedRecord(const std::string& role, bool secure, const std::string& label,
-                  const std::string& value, const Value& placeholder, const Value& enabled,
-                  platform::Point at, platform::Size size) {
-  return {{"role", role},
-          {"secure", secure},
-          {"label", text::firstCharacters(label, kLabelChars)},
-          {"value", text::firstCharacters(value, kValueChars)},
-          {"placeholder", text::firstCharacters(stringView(placeholder), kPlaceholderChars)},
-          {"x", at.x},
-          {"y", at.y},
-          {"w", size.w},
-          {"h", size.h},
-          {"enabled", asBool(enabled, true)}};
 }
 
 // The listed record of a candidate of at least 2 x 2 points; null when it is not listed.
@@ -88,7 +69,14 @@ Json listCandidate(Platform& os, const Element& element, const std::string& role
     placeholder = std::move(values[latePlaceholderAt]);
     enabled = std::move(values[lateEnabledAt]);
   }
-  return listedRecord(role, secure, label, value, placeholder, enabled, at, size);
+  return listedRecord({.role = role,
+                       .secure = secure,
+                       .label = label,
+                       .value = value,
+                       .placeholder = stringView(placeholder),
+                       .at = at,
+                       .size = size,
+                       .enabled = asBool(enabled, true)});
 }
 
 }  // namespace
@@ -100,7 +88,7 @@ Json elements(Platform& os, Pid pid, std::int64_t limit) {
   const Value window = attr(os, app, "AXFocusedWindow");
   if (window.absent()) return records;
 
-  WalkQueue<Entry> queue;
+  WalkQueue<Entry> queue(kMaxNodes);
   queue.push(asElement(window), 0);
   std::size_t taken = 0;
   const double deadline = os.clock.nowSeconds() + kTimeBudgetSeconds;

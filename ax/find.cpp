@@ -12,9 +12,6 @@ namespace {
 // Bounds over all windows together, so a huge page cannot stall the agent.
 constexpr std::size_t kMaxNodes = 8000;
 constexpr double kTimeBudgetSeconds = 3.0;
-constexpr std::size_t kLabelChars = 60;
-constexpr std::size_t kValueChars = 60;
-constexpr std::size_t kPlaceholderChars = 40;
 
 struct Entry {
   Element element;
@@ -53,21 +50,12 @@ std::vector<Element> searchRoots(Platform& os, const Element& app, std::size_t& 
   return roots;
 }
 
-Json foundRecord(std::string_view role, bool secure, const std::string& label,
-                 const std::string& value, std::string_view placeholder, platform::Point at,
-                 platform::Size size, const Value& enabled, bool front) {
-  const bool unlabelled = label.empty();
-  return {{"role", role},
-          {"secure", secure},
-          {"label", text::firstCharacters(unlabelled ? value : label, kLabelChars)},
-          {"value", unlabelled ? std::string() : text::firstCharacters(value, kValueChars)},
-          {"placeholder", text::firstCharacters(placeholder, kPlaceholderChars)},
-          {"x", at.x},
-          {"y", at.y},
-          {"w", size.w},
-          {"h", size.h},
-          {"enabled", asBool(enabled, true)},
-          {"front", front}};
+// A record that has no label shows its value as label.
+Json foundRecord(ListedFields fields, bool front) {
+  if (fields.label.empty()) std::swap(fields.label, fields.value);
+  Json record = listedRecord(fields);
+  record.get_ptr<Json::object_t*>()->emplace("front", front);
+  return record;
 }
 
 }  // namespace
@@ -82,7 +70,7 @@ Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t lim
   std::vector<Element> roots = searchRoots(os, app, frontCount);
   if (roots.empty()) return records;
 
-  WalkQueue<Entry> queue;
+  WalkQueue<Entry> queue(kMaxNodes);
   for (std::size_t i = 0; i < roots.size(); ++i) queue.push(std::move(roots[i]), 0, i < frontCount);
   std::size_t taken = 0;
   const double start = os.clock.nowSeconds();
@@ -121,9 +109,16 @@ Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t lim
       const std::vector<Value> place = geometry.read(os, entry.element);
       const platform::Size size = asSize(place[sizeAt]);
       if (bigEnough(size)) {
-        records.push_back(foundRecord(role, secure, label, value, placeholder,
-                                      asPoint(place[positionAt]), size,
-                                      attr(os, entry.element, "AXEnabled"), entry.front));
+        records.push_back(
+            foundRecord({.role = role,
+                         .secure = secure,
+                         .label = label,
+                         .value = value,
+                         .placeholder = placeholder,
+                         .at = asPoint(place[positionAt]),
+                         .size = size,
+                         .enabled = asBool(attr(os, entry.element, "AXEnabled"), true)},
+                        entry.front));
       }
     }
     if (expand) {

@@ -21,6 +21,23 @@ inline bool expands(int depth, std::string_view role) {
   return depth <= kDeepestExpandedDepth && role != kSecureTextField;
 }
 
+// What the listed record of "elements" and the found record of "find" both say about an
+// element, texts uncut.
+struct ListedFields {
+  std::string_view role;
+  bool secure = false;
+  std::string_view label;
+  std::string_view value;
+  std::string_view placeholder;
+  platform::Point at;
+  platform::Size size;
+  bool enabled = true;
+};
+
+// The ten keys both records share, texts cut to their lengths. Walks build one record per
+// listed node, so it is built key by key in key order rather than from pairs.
+Json listedRecord(const ListedFields& fields);
+
 // Elements smaller than 2 x 2 points (or of unknown size) are not listed; their children are.
 inline bool bigEnough(platform::Size size) { return size.w >= 2 && size.h >= 2; }
 
@@ -50,6 +67,9 @@ class Batch {
 template <typename Entry>
 class WalkQueue {
  public:
+  // Room for the entries a walk of nodes nodes typically holds, taken at once: growing a
+  // large buffer step by step costs more than the walk's own work.
+  explicit WalkQueue(std::size_t nodes) { entries_.reserve(nodes); }
   bool empty() const { return head_ == entries_.size(); }
   Entry take() { return std::move(entries_[head_++]); }
   template <typename... Args>

@@ -5,7 +5,8 @@
 // calls that walk made, straight into the simulated desktop. The difference is ours.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <time.h>
+
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -138,6 +139,12 @@ class RecordingAccessibility final : public platform::Accessibility {
 
 using Walk = std::function<Json(Platform&)>;
 
+double threadCpuNs() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
+}
+
 // Times the walk per node taken ("per_node"), then the replay of the calls it made into the
 // simulated desktop ("sim_per_node"); the agent's own cost is the difference.
 void runWalk(benchmark::State& state, const Walk& walk) {
@@ -159,19 +166,20 @@ void runWalk(benchmark::State& state, const Walk& walk) {
 
   for (auto _ : state) benchmark::DoNotOptimize(walk(os));
 
-  // The replay runs outside the timed loop, so that the figures above are the plain walk's.
+  // The replay runs outside the timed loop, so that the figures above are the plain walk's. It
+  // is measured in CPU time of this thread, as the walk is, so that a busy machine counts alike.
   constexpr int kReplays = 20;
-  const auto start = std::chrono::steady_clock::now();
+  const double start = threadCpuNs();
   for (int r = 0; r < kReplays; ++r) {
     for (const auto& call : recorder.calls) call();
   }
-  const std::chrono::duration<double, std::nano> replay = std::chrono::steady_clock::now() - start;
+  const double replayNs = threadCpuNs() - start;
 
   state.counters["nodes"] = nodes;
   state.counters["per_node"] =
       benchmark::Counter(nodes, benchmark::Counter::kIsIterationInvariantRate |
                                     benchmark::Counter::kInvert);
-  state.counters["sim_ns_per_node"] = replay.count() / kReplays / nodes;
+  state.counters["sim_ns_per_node"] = replayNs / kReplays / nodes;
 }
 
 void elementsWalk(benchmark::State& state) {
