@@ -36,7 +36,7 @@ Json listCandidate(Platform& os, const Element& element, const std::string& role
   const std::size_t subroleAt = first.add("AXSubrole");
   const std::size_t titleAt = first.add("AXTitle");
   std::vector<Value> values = first.read(os, element);
-  const bool secure = isSecure(role, stringView(values[subroleAt]));
+  const bool secure = isSecure(role, stringIn(values[subroleAt]));
   std::string label = labelChain(os, element, asString(values[titleAt]), false);
 
   const bool staticText = role == kStaticText;
@@ -73,7 +73,7 @@ Json listCandidate(Platform& os, const Element& element, const std::string& role
                        .secure = secure,
                        .label = label,
                        .value = value,
-                       .placeholder = stringView(placeholder),
+                       .placeholder = stringIn(placeholder),
                        .at = at,
                        .size = size,
                        .enabled = asBool(enabled, true)});
@@ -95,7 +95,8 @@ Json elements(Platform& os, Pid pid, std::int64_t limit) {
   const auto count = [&records] { return static_cast<std::int64_t>(records.size()); };
   while (taken < kMaxNodes && count() < limit && os.clock.nowSeconds() < deadline) {
     const Entry entry = queue.take();
-    const std::string role = str(os, entry.element, "AXRole");
+    const Value roleValue = attr(os, entry.element, "AXRole");
+    const std::string& role = stringIn(roleValue);
     const bool expand = expands(entry.depth, role);
     const int childDepth = entry.depth + 1;
 

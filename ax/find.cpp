@@ -84,8 +84,8 @@ Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t lim
     const std::size_t subroleAt = first.add("AXSubrole");
     const std::size_t titleAt = first.add("AXTitle");
     std::vector<Value> values = first.read(os, entry.element);
-    const std::string_view role = stringView(values[roleAt]);
-    const bool secure = isSecure(role, stringView(values[subroleAt]));
+    const std::string_view role = stringIn(values[roleAt]);
+    const bool secure = isSecure(role, stringIn(values[subroleAt]));
     const std::string label = labelChain(os, entry.element, asString(values[titleAt]), false);
     const bool expand = expands(entry.depth, role);
 
@@ -95,7 +95,7 @@ Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t lim
     const std::size_t childrenAt = expand ? second.add("AXChildren") : 0;
     const std::vector<Value> more = second.read(os, entry.element);
     const std::string value = secure ? std::string() : asString(more[valueAt]);
-    const std::string_view placeholder = stringView(more[placeholderAt]);
+    const std::string_view placeholder = stringIn(more[placeholderAt]);
 
     haystack.assign(label);
     haystack += ' ';

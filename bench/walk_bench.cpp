@@ -4,7 +4,6 @@
 // Each walk is timed twice: as the agent runs it, and as a replay of exactly the accessibility
 // calls that walk made, straight into the simulated desktop. The difference is ours.
 #include <benchmark/benchmark.h>
-
 #include <time.h>
 
 #include <functional>
@@ -33,7 +32,8 @@ constexpr std::int64_t kNoLimit = 1'000'000'000;
 // Node i of a heap-shaped tree: its children are kBranching * i + 1 ... A mix of what windows
 // hold: containers, buttons, texts, fields and check boxes, all with a place on screen.
 Json treeNode(int i, int count) {
-  Json attrs = {{"AXPosition", {{"point", {i % 1000, i / 1000}}}}, {"AXSize", {{"size", {60, 20}}}}};
+  Json attrs = {{"AXPosition", {{"point", {i % 1000, i / 1000}}}},
+                {"AXSize", {{"size", {60, 20}}}}};
   const std::string n = std::to_string(i);
   switch (i % 5) {
     case 0:
@@ -70,15 +70,15 @@ Json treeNode(int i, int count) {
 }
 
 std::string treeDesktop(int count) {
-  const Json app = {
-      {"pid", kPid},
-      {"id", "com.example.big"},
-      {"name", "Big"},
-      {"ax",
-       {{"attrs",
-         {{"AXRole", "AXApplication"}, {"AXFocusedWindow", {{"ref", "w"}}},
-          {"AXWindows", {{{"ref", "w"}}}}}},
-        {"children", {treeNode(0, count)}}}}};
+  const Json app = {{"pid", kPid},
+                    {"id", "com.example.big"},
+                    {"name", "Big"},
+                    {"ax",
+                     {{"attrs",
+                       {{"AXRole", "AXApplication"},
+                        {"AXFocusedWindow", {{"ref", "w"}}},
+                        {"AXWindows", {{{"ref", "w"}}}}}},
+                      {"children", {treeNode(0, count)}}}}};
   return Json({{"frontmost", kPid}, {"axReadMs", 0}, {"apps", {app}}}).dump();
 }
 
@@ -159,8 +159,8 @@ void runWalk(benchmark::State& state, const Walk& walk) {
   app::prepare(os);
 
   RecordingAccessibility recorder(os.ax);
-  Platform recorded{recorder,    os.events, os.workspace, os.pasteboard, os.windows,
-                    os.screen,   os.owner,  os.clock,     os.mainLoop};
+  Platform recorded{recorder,  os.events, os.workspace, os.pasteboard, os.windows,
+                    os.screen, os.owner,  os.clock,     os.mainLoop};
   walk(recorded);
   const auto nodes = static_cast<double>(recorder.nodes);
 
@@ -176,9 +176,8 @@ void runWalk(benchmark::State& state, const Walk& walk) {
   const double replayNs = threadCpuNs() - start;
 
   state.counters["nodes"] = nodes;
-  state.counters["per_node"] =
-      benchmark::Counter(nodes, benchmark::Counter::kIsIterationInvariantRate |
-                                    benchmark::Counter::kInvert);
+  state.counters["per_node"] = benchmark::Counter(
+      nodes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
   state.counters["sim_ns_per_node"] = replayNs / kReplays / nodes;
 }
 
