@@ -90,6 +90,14 @@ TEST(SimAccessibilityTest, MissingAttributesAndElementValues) {
   ASSERT_EQ(describe(windows), json::array({"element"}));
   EXPECT_TRUE(os.ax.equal(*focused.element(), *(*windows.array())[0].element()));
   EXPECT_FALSE(os.ax.equal(*focused.element(), app));
+
+  // A batched read gives, name by name, what single reads give.
+  const std::string_view names[] = {"AXWindows", "AXTitle", "AXChildren"};
+  const std::vector<Value> batch = os.ax.copyAttributes(app, names);
+  ASSERT_EQ(batch.size(), 3u);
+  for (std::size_t i = 0; i < batch.size(); ++i)
+    EXPECT_EQ(describe(batch[i]), describe(os.ax.copyAttribute(app, names[i]))) << names[i];
+  EXPECT_EQ(describe(batch[2]), json::array({"element"}));
 }
 
 TEST(SimAccessibilityTest, ChildrenAndParents) {
@@ -643,11 +651,16 @@ TEST(SimDesktopTest, JournalFileIsAppendedLineByLine) {
 }
 
 TEST(SimDesktopDeathTest, ExitDeliversPendingCompletionsFirst) {
+  const auto path = std::filesystem::temp_directory_path() /
+                    ("sim_exit_" + std::to_string(::getpid()) + ".jsonl");
+  std::filesystem::remove(path);
   EXPECT_EXIT(
       {
-        SimFixture sim(
-            R"({"files": {"/A": [{"entry": "Slow.app", "info": {}, "openError": "no"}]}})");
-        Platform os = sim.os();
+        std::string error;
+        auto desktop = sim::SimDesktop::load(
+            R"({"files": {"/A": [{"entry": "Slow.app", "info": {}, "openError": "no"}]}})",
+            path.string(), error);
+        Platform os = desktop->platform();
         os.workspace.openApplication("/A/Slow.app", true, [](std::optional<std::string> error) {
           std::this_thread::sleep_for(std::chrono::milliseconds(200));
           std::fprintf(stderr, "completed: %s\n", error.value_or("").c_str());
@@ -655,6 +668,11 @@ TEST(SimDesktopDeathTest, ExitDeliversPendingCompletionsFirst) {
         os.mainLoop.exit(3);
       },
       ::testing::ExitedWithCode(3), "completed: no");
+  std::ifstream in(path);
+  std::string line;
+  std::getline(in, line);
+  std::filesystem::remove(path);
+  EXPECT_EQ(line, R"({"t":0,"op":"open","url":"/A/Slow.app","activates":true})");
 }
 
 struct MalformedCase {

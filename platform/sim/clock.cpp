@@ -14,9 +14,4 @@ void SimClock::sleepMs(std::uint32_t ms) {
   s_.advance(ms);
 }
 
-void SimMainLoop::exit(int status) {
-  s_.finish();
-  QueueMainLoop::exit(status);
-}
-
 }  // namespace deskhand::sim

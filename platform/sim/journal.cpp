@@ -28,9 +28,7 @@ std::unique_ptr<Journal> Journal::open(const std::string& path, std::string& err
   return std::unique_ptr<Journal>(new Journal(file));
 }
 
-Journal::~Journal() {
-  if (file_ != nullptr) std::fclose(file_);
-}
+Journal::~Journal() { close(); }
 
 void Journal::write(double tMs, std::string_view op, const nlohmann::ordered_json& fields) {
   nlohmann::ordered_json entry = {{"t", timeValue(tMs)}, {"op", op}};
@@ -44,6 +42,12 @@ void Journal::write(double tMs, std::string_view op, const nlohmann::ordered_jso
     std::fflush(file_);
   }
   entries_.push_back(nlohmann::json::parse(line));
+}
+
+void Journal::close() {
+  std::lock_guard lock(mutex_);
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
 }
 
 std::vector<nlohmann::json> Journal::entries() const {

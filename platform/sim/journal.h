@@ -25,6 +25,9 @@ class Journal {
   // Writes {"t": tMs, "op": op, ...fields}.
   void write(double tMs, std::string_view op, const nlohmann::ordered_json& fields);
   std::vector<nlohmann::json> entries() const;
+  // Closes the file; later entries are kept in memory only. Waits for a write in progress, so
+  // that the process can end without a torn last line.
+  void close();
 
  private:
   explicit Journal(std::FILE* file) : file_(file) {}

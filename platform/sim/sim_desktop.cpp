@@ -37,7 +37,7 @@ std::unique_ptr<SimDesktop> SimDesktop::load(std::string_view desktopJson,
   Json document;
   try {
     document = Json::parse(desktopJson);
-  } catch (const Json::parse_error& e) {
+  } catch (const Json::exception& e) {  // syntax, or a number out of range
     error = std::string("desktop: not valid JSON: ") + e.what();
     return nullptr;
   }

@@ -31,6 +31,7 @@ class State {
   // Journals an effect at the current virtual time.
   void record(std::string_view op, const Json& fields) { journal_->write(nowMs_, op, fields); }
   const Journal& journal() const { return *journal_; }
+  void closeJournal() { journal_->close(); }
 
   // Runs work on a thread of its own, as the OS runs completions.
   void runElsewhere(std::function<void()> work);
