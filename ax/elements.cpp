@@ -82,14 +82,14 @@ Json listCandidate(Platform& os, const Element& element, const std::string& role
 }  // namespace
 
 Json elements(Platform& os, Pid pid, std::int64_t limit) {
-  Json records = Json::array();
   const Element app = axApp(os, pid);
   enableWebAX(os, pid);
   const Value window = attr(os, app, "AXFocusedWindow");
-  if (window.absent()) return records;
+  if (window.absent()) return Json::array();
 
-  WalkQueue<Entry> queue(kMaxNodes);
+  WalkQueue<Entry> queue;
   queue.push(asElement(window), 0);
+  Json records = recordsFor(limit, kMaxNodes);
   std::size_t taken = 0;
   const double deadline = os.clock.nowSeconds() + kTimeBudgetSeconds;
   const auto count = [&records] { return static_cast<std::int64_t>(records.size()); };

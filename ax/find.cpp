@@ -61,17 +61,17 @@ Json foundRecord(ListedFields fields, bool front) {
 }  // namespace
 
 Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t limit) {
-  Json records = Json::array();
   const std::string query = text::norm(text);
-  if (query.empty()) return records;
+  if (query.empty()) return Json::array();
   const Element app = axApp(os, pid);
   enableWebAX(os, pid);
   std::size_t frontCount = 0;
   std::vector<Element> roots = searchRoots(os, app, frontCount);
-  if (roots.empty()) return records;
+  if (roots.empty()) return Json::array();
 
-  WalkQueue<Entry> queue(kMaxNodes);
+  WalkQueue<Entry> queue;
   for (std::size_t i = 0; i < roots.size(); ++i) queue.push(std::move(roots[i]), 0, i < frontCount);
+  Json records = recordsFor(limit, kMaxNodes);
   std::size_t taken = 0;
   const double start = os.clock.nowSeconds();
   const auto count = [&records] { return static_cast<std::int64_t>(records.size()); };

@@ -1,5 +1,7 @@
 #include "ax/walk.h"
 
+#include <algorithm>
+
 #include "text/text.h"
 
 namespace deskhand::ax {
@@ -27,6 +29,14 @@ Json listedRecord(const ListedFields& f) {
   put("x", f.at.x);
   put("y", f.at.y);
   return record;
+}
+
+Json recordsFor(std::int64_t limit, std::size_t maxNodes) {
+  Json records = Json::array();
+  if (limit > 0) {
+    records.get_ptr<Json::array_t*>()->reserve(std::min(static_cast<std::size_t>(limit), maxNodes));
+  }
+  return records;
 }
 
 }  // namespace deskhand::ax

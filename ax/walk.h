@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -62,24 +64,29 @@ class Batch {
   std::size_t count_ = 0;
 };
 
-// A first-in first-out queue that never gives memory back during a walk; entries before head
-// are done.
+// The walk's first-in first-out queue. A deque grows in small blocks and gives them back as
+// the walk moves on: one contiguous buffer would make large allocations that cost the heap
+// more than the walk's own work.
 template <typename Entry>
 class WalkQueue {
  public:
-  // Room for the entries a walk of nodes nodes typically holds, taken at once: growing a
-  // large buffer step by step costs more than the walk's own work.
-  explicit WalkQueue(std::size_t nodes) { entries_.reserve(nodes); }
-  bool empty() const { return head_ == entries_.size(); }
-  Entry take() { return std::move(entries_[head_++]); }
+  bool empty() const { return entries_.empty(); }
+  Entry take() {
+    Entry entry = std::move(entries_.front());
+    entries_.pop_front();
+    return entry;
+  }
   template <typename... Args>
   void push(Args&&... args) {
     entries_.push_back(Entry{std::forward<Args>(args)...});
   }
 
  private:
-  std::vector<Entry> entries_;
-  std::size_t head_ = 0;
+  std::deque<Entry> entries_;
 };
+
+// An empty array with room for the records a walk can give, taken at once rather than by
+// repeated growth.
+Json recordsFor(std::int64_t limit, std::size_t maxNodes);
 
 }  // namespace deskhand::ax
