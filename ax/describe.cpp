@@ -66,8 +66,7 @@ Json describe(Platform& os, const Element& element) {
 
   Json record = {{"role", role}, {"subrole", std::move(subrole)}, {"secure", secure}};
   record["label"] = text::firstCharacters(label, kLabelChars);
-  record["placeholder"] =
-      text::firstCharacters(stringView(values[placeholderAt]), kPlaceholderChars);
+  record["placeholder"] = text::firstCharacters(stringIn(values[placeholderAt]), kPlaceholderChars);
   record["title"] = menus::windowTitle(os, pid);
   record["app"] = apps::appInfo(os, pid);
   return record;

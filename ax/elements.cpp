@@ -3,7 +3,6 @@
 #include "ax/labels.h"
 #include "ax/walk.h"
 #include "menus/menus.h"
-#include "text/text.h"
 
 namespace deskhand::ax {
 
@@ -14,9 +13,6 @@ constexpr std::size_t kMaxNodes = 4000;
 constexpr double kTimeBudgetSeconds = 3.0;
 // Static texts deep in a tree are page content rather than labels of controls.
 constexpr int kDeepestListedStaticText = 12;
-constexpr std::size_t kLabelChars = 60;
-constexpr std::size_t kValueChars = 60;
-constexpr std::size_t kPlaceholderChars = 40;
 constexpr std::string_view kStaticText = "AXStaticText";
 constexpr std::string_view kRow = "AXRow";
 
@@ -33,21 +29,6 @@ void enqueueChildren(WalkQueue<Entry>& queue, const Value& children, int depth) 
   for (Element& child : asElements(children)) queue.push(std::move(child), depth);
 }
 
-Json listedRecord(const std::string& role, bool secure, const std::string& label,
-                  const std::string& value, const Value& placeholder, const Value& enabled,
-                  platform::Point at, platform::Size size) {
-  return {{"role", role},
-          {"secure", secure},
-          {"label", text::firstCharacters(label, kLabelChars)},
-          {"value", text::firstCharacters(value, kValueChars)},
-          {"placeholder", text::firstCharacters(stringView(placeholder), kPlaceholderChars)},
-          {"x", at.x},
-          {"y", at.y},
-          {"w", size.w},
-          {"h", size.h},
-          {"enabled", asBool(enabled, true)}};
-}
-
 // The listed record of a candidate of at least 2 x 2 points; null when it is not listed.
 Json listCandidate(Platform& os, const Element& element, const std::string& role,
                    platform::Point at, platform::Size size) {
@@ -55,7 +36,7 @@ Json listCandidate(Platform& os, const Element& element, const std::string& role
   const std::size_t subroleAt = first.add("AXSubrole");
   const std::size_t titleAt = first.add("AXTitle");
   std::vector<Value> values = first.read(os, element);
-  const bool secure = isSecure(role, stringView(values[subroleAt]));
+  const bool secure = isSecure(role, stringIn(values[subroleAt]));
   std::string label = labelChain(os, element, asString(values[titleAt]), false);
 
   const bool staticText = role == kStaticText;
@@ -88,26 +69,34 @@ Json listCandidate(Platform& os, const Element& element, const std::string& role
     placeholder = std::move(values[latePlaceholderAt]);
     enabled = std::move(values[lateEnabledAt]);
   }
-  return listedRecord(role, secure, label, value, placeholder, enabled, at, size);
+  return listedRecord({.role = role,
+                       .secure = secure,
+                       .label = label,
+                       .value = value,
+                       .placeholder = stringIn(placeholder),
+                       .at = at,
+                       .size = size,
+                       .enabled = asBool(enabled, true)});
 }
 
 }  // namespace
 
 Json elements(Platform& os, Pid pid, std::int64_t limit) {
-  Json records = Json::array();
   const Element app = axApp(os, pid);
   enableWebAX(os, pid);
   const Value window = attr(os, app, "AXFocusedWindow");
-  if (window.absent()) return records;
+  if (window.absent()) return Json::array();
 
   WalkQueue<Entry> queue;
   queue.push(asElement(window), 0);
+  Json records = recordsFor(limit, kMaxNodes);
   std::size_t taken = 0;
   const double deadline = os.clock.nowSeconds() + kTimeBudgetSeconds;
   const auto count = [&records] { return static_cast<std::int64_t>(records.size()); };
   while (taken < kMaxNodes && count() < limit && os.clock.nowSeconds() < deadline) {
     const Entry entry = queue.take();
-    const std::string role = str(os, entry.element, "AXRole");
+    const Value roleValue = attr(os, entry.element, "AXRole");
+    const std::string& role = stringIn(roleValue);
     const bool expand = expands(entry.depth, role);
     const int childDepth = entry.depth + 1;
 

@@ -12,9 +12,6 @@ namespace {
 // Bounds over all windows together, so a huge page cannot stall the agent.
 constexpr std::size_t kMaxNodes = 8000;
 constexpr double kTimeBudgetSeconds = 3.0;
-constexpr std::size_t kLabelChars = 60;
-constexpr std::size_t kValueChars = 60;
-constexpr std::size_t kPlaceholderChars = 40;
 
 struct Entry {
   Element element;
@@ -53,37 +50,28 @@ std::vector<Element> searchRoots(Platform& os, const Element& app, std::size_t& 
   return roots;
 }
 
-Json foundRecord(std::string_view role, bool secure, const std::string& label,
-                 const std::string& value, std::string_view placeholder, platform::Point at,
-                 platform::Size size, const Value& enabled, bool front) {
-  const bool unlabelled = label.empty();
-  return {{"role", role},
-          {"secure", secure},
-          {"label", text::firstCharacters(unlabelled ? value : label, kLabelChars)},
-          {"value", unlabelled ? std::string() : text::firstCharacters(value, kValueChars)},
-          {"placeholder", text::firstCharacters(placeholder, kPlaceholderChars)},
-          {"x", at.x},
-          {"y", at.y},
-          {"w", size.w},
-          {"h", size.h},
-          {"enabled", asBool(enabled, true)},
-          {"front", front}};
+// A record that has no label shows its value as label.
+Json foundRecord(ListedFields fields, bool front) {
+  if (fields.label.empty()) std::swap(fields.label, fields.value);
+  Json record = listedRecord(fields);
+  record.get_ptr<Json::object_t*>()->emplace("front", front);
+  return record;
 }
 
 }  // namespace
 
 Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t limit) {
-  Json records = Json::array();
   const std::string query = text::norm(text);
-  if (query.empty()) return records;
+  if (query.empty()) return Json::array();
   const Element app = axApp(os, pid);
   enableWebAX(os, pid);
   std::size_t frontCount = 0;
   std::vector<Element> roots = searchRoots(os, app, frontCount);
-  if (roots.empty()) return records;
+  if (roots.empty()) return Json::array();
 
   WalkQueue<Entry> queue;
   for (std::size_t i = 0; i < roots.size(); ++i) queue.push(std::move(roots[i]), 0, i < frontCount);
+  Json records = recordsFor(limit, kMaxNodes);
   std::size_t taken = 0;
   const double start = os.clock.nowSeconds();
   const auto count = [&records] { return static_cast<std::int64_t>(records.size()); };
@@ -96,8 +84,8 @@ Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t lim
     const std::size_t subroleAt = first.add("AXSubrole");
     const std::size_t titleAt = first.add("AXTitle");
     std::vector<Value> values = first.read(os, entry.element);
-    const std::string_view role = stringView(values[roleAt]);
-    const bool secure = isSecure(role, stringView(values[subroleAt]));
+    const std::string_view role = stringIn(values[roleAt]);
+    const bool secure = isSecure(role, stringIn(values[subroleAt]));
     const std::string label = labelChain(os, entry.element, asString(values[titleAt]), false);
     const bool expand = expands(entry.depth, role);
 
@@ -107,7 +95,7 @@ Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t lim
     const std::size_t childrenAt = expand ? second.add("AXChildren") : 0;
     const std::vector<Value> more = second.read(os, entry.element);
     const std::string value = secure ? std::string() : asString(more[valueAt]);
-    const std::string_view placeholder = stringView(more[placeholderAt]);
+    const std::string_view placeholder = stringIn(more[placeholderAt]);
 
     haystack.assign(label);
     haystack += ' ';
@@ -121,9 +109,16 @@ Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t lim
       const std::vector<Value> place = geometry.read(os, entry.element);
       const platform::Size size = asSize(place[sizeAt]);
       if (bigEnough(size)) {
-        records.push_back(foundRecord(role, secure, label, value, placeholder,
-                                      asPoint(place[positionAt]), size,
-                                      attr(os, entry.element, "AXEnabled"), entry.front));
+        records.push_back(
+            foundRecord({.role = role,
+                         .secure = secure,
+                         .label = label,
+                         .value = value,
+                         .placeholder = placeholder,
+                         .at = asPoint(place[positionAt]),
+                         .size = size,
+                         .enabled = asBool(attr(os, entry.element, "AXEnabled"), true)},
+                        entry.front));
       }
     }
     if (expand) {

@@ -19,9 +19,10 @@ std::string labelChain(Platform& os, const Element& element, std::string title, 
   return str(os, asElement(titleElement), "AXValue");
 }
 
-std::string_view stringView(const Value& v) {
+const std::string& stringIn(const Value& v) {
+  static const std::string kNone;
   const std::string* s = v.string();
-  return s != nullptr ? std::string_view(*s) : std::string_view();
+  return s != nullptr ? *s : kNone;
 }
 
 }  // namespace deskhand::ax

@@ -21,7 +21,7 @@ bool isSecure(std::string_view role, std::string_view subrole);
 // fields as long as valueStep is false for them.
 std::string labelChain(Platform& os, const Element& element, std::string title, bool valueStep);
 
-// The string a read value holds, viewed in place; "" for any other type.
-std::string_view stringView(const Value& v);
+// The string a read value holds, in place; "" for any other type.
+const std::string& stringIn(const Value& v);
 
 }  // namespace deskhand::ax

@@ -4,6 +4,8 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <span>
 #include <string_view>
 #include <vector>
@@ -16,10 +18,27 @@ namespace deskhand::ax {
 // No node deeper than 30 is ever read: expansion stops at depth 29.
 inline constexpr int kDeepestExpandedDepth = 29;
 
-// Secure fields keep their children to themselves: they are never walked.
+// What lies below a secure text field is its own business: it is never walked.
 inline bool expands(int depth, std::string_view role) {
   return depth <= kDeepestExpandedDepth && role != kSecureTextField;
 }
+
+// What the listed record of "elements" and the found record of "find" both say about an
+// element, texts uncut.
+struct ListedFields {
+  std::string_view role;
+  bool secure = false;
+  std::string_view label;
+  std::string_view value;
+  std::string_view placeholder;
+  platform::Point at;
+  platform::Size size;
+  bool enabled = true;
+};
+
+// The ten keys both records share, texts cut to their lengths. Walks build one record per
+// listed node, so it is built key by key in key order rather than from pairs.
+Json listedRecord(const ListedFields& fields);
 
 // Elements smaller than 2 x 2 points (or of unknown size) are not listed; their children are.
 inline bool bigEnough(platform::Size size) { return size.w >= 2 && size.h >= 2; }
@@ -45,21 +64,29 @@ class Batch {
   std::size_t count_ = 0;
 };
 
-// A first-in first-out queue that never gives memory back during a walk; entries before head
-// are done.
+// The walk's first-in first-out queue. A deque grows in small blocks and gives them back as
+// the walk moves on: one contiguous buffer would make large allocations that cost the heap
+// more than the walk's own work.
 template <typename Entry>
 class WalkQueue {
  public:
-  bool empty() const { return head_ == entries_.size(); }
-  Entry take() { return std::move(entries_[head_++]); }
+  bool empty() const { return entries_.empty(); }
+  Entry take() {
+    Entry entry = std::move(entries_.front());
+    entries_.pop_front();
+    return entry;
+  }
   template <typename... Args>
   void push(Args&&... args) {
     entries_.push_back(Entry{std::forward<Args>(args)...});
   }
 
  private:
-  std::vector<Entry> entries_;
-  std::size_t head_ = 0;
+  std::deque<Entry> entries_;
 };
+
+// An empty array with room for the records a walk can give, taken at once rather than by
+// repeated growth.
+Json recordsFor(std::int64_t limit, std::size_t maxNodes);
 
 }  // namespace deskhand::ax

@@ -13,8 +13,9 @@ namespace deskhand::testing {
 namespace {
 
 // A family of four joined by zero-width joiners: seven code points, one character.
-const std::string kFamily = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91"
-                            "\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6";
+const std::string kFamily =
+    "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91"
+    "\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6";
 
 Json text(const std::string& ref, const std::string& value, Json children = Json::array()) {
   return withRef(node("AXStaticText", {{"AXValue", value}}, std::move(children)), ref);
@@ -27,23 +28,23 @@ Json image(const std::string& ref, Json children = Json::array()) {
 // Every element of the desktop below answers a system-wide hit test at (10 i + 5, 5), i being
 // its place in the list of refs.
 const std::vector<std::string> kRefs = {
-    "okText",    "homeImage", "deepText",   "plainGroup", "windowText", "innerText",
-    "lostText",  "titled",    "described",  "valued",     "checkValue", "valueFirst",
-    "secret",    "secureRole", "slider",    "long",       "emoji",      "numberTitle",
-    "otherWindowButton", "noPid"};
+    "okText",     "homeImage",  "deepText",    "plainGroup",        "windowText",
+    "innerText",  "lostText",   "titled",      "described",         "valued",
+    "checkValue", "valueFirst", "secret",      "secureRole",        "slider",
+    "long",       "emoji",      "numberTitle", "otherWindowButton", "noPid"};
 
 Json describeDesktop() {
   Json doc = Json::array({
       button("OK", {text("okText", "OK text")}),
-      withRef(node("AXLink", {{"AXTitle", "Home"}}), "homeLink"),
-      button("Deep", {withRef(node("AXGroup", Json::object(), {text("deepText", "deep")}),
-                              "deepGroup")}),
+      withRef(node("AXLink", {{"AXTitle", "Home"}}, {image("homeImage")}), "homeLink"),
+      button("Deep",
+             {withRef(node("AXGroup", Json::object(), {text("deepText", "deep")}), "deepGroup")}),
       withRef(node("AXGroup", {{"AXDescription", "Toolbar"}}), "plainGroup"),
       text("windowText", "loose"),
-      button("Wrapper", {withRef(node("AXGroup", {{"AXDescription", "Outer"}},
-                                      {text("t3", "three", {image("t2", {text("innerText",
-                                                                              "one")})})}),
-                                 "outer")}),
+      button("Wrapper",
+             {withRef(node("AXGroup", {{"AXDescription", "Outer"}},
+                           {text("t3", "three", {image("t2", {text("innerText", "one")})})}),
+                      "outer")}),
       withRef(node("AXStaticText", {{"AXValue", "lost"}, {"AXParent", {{"error", -25212}}}}),
               "lostText"),
       withRef(node("AXButton", {{"AXTitle", "Title"},
@@ -51,9 +52,8 @@ Json describeDesktop() {
                                 {"AXValue", "Value"},
                                 {"AXTitleUIElement", {{"ref", "caption"}}}}),
               "titled"),
-      withRef(node("AXButton", {{"AXTitle", ""},
-                                {"AXDescription", "Description"},
-                                {"AXValue", "Value"}}),
+      withRef(node("AXButton",
+                   {{"AXTitle", ""}, {"AXDescription", "Description"}, {"AXValue", "Value"}}),
               "described"),
       withRef(node("AXButton", {{"AXValue", "OK"}}), "valued"),
       withRef(node("AXCheckBox", {{"AXValue", "OK"}, {"AXTitleUIElement", {{"ref", "caption"}}}}),
@@ -76,10 +76,10 @@ Json describeDesktop() {
       withRef(node("AXButton", {{"AXTitle", "No pid"}}), "noPid"),
   });
   doc.back()["pid"] = nullptr;
-  Json desktop = editorDesktop({window("doc", "Doc", doc),
-                                window("other", "Other", {withRef(button("Elsewhere"),
-                                                                  "otherWindowButton")})},
-                               "doc");
+  Json desktop =
+      editorDesktop({window("doc", "Doc", doc),
+                     window("other", "Other", {withRef(button("Elsewhere"), "otherWindowButton")})},
+                    "doc");
   Json hits = Json::array();
   for (std::size_t i = 0; i < kRefs.size(); ++i) {
     hits.push_back({{"rect", {10 * i, 0, 10, 10}}, {"element", kRefs[i]}});
@@ -139,13 +139,14 @@ TEST(ReadingDescribeTest, LiftsPartsToTheirControlAndBuildsTheLabelChain) {
 TEST(ReadingDescribeTest, HasExactlyTheDescribedKeys) {
   Desktop d(describeDesktop());
   const Json record = describeAt(d, "secret");
-  EXPECT_EQ(record, Json({{"role", "AXTextField"},
-                          {"subrole", "AXSecureTextField"},
-                          {"secure", true},
-                          {"label", "Caption"},
-                          {"placeholder", "Required"},
-                          {"title", "Doc"},
-                          {"app", {{"id", "com.example.editor"}, {"name", "Editor"}, {"pid", kPid}}}}));
+  EXPECT_EQ(record,
+            Json({{"role", "AXTextField"},
+                  {"subrole", "AXSecureTextField"},
+                  {"secure", true},
+                  {"label", "Caption"},
+                  {"placeholder", "Required"},
+                  {"title", "Doc"},
+                  {"app", {{"id", "com.example.editor"}, {"name", "Editor"}, {"pid", kPid}}}}));
 }
 
 TEST(ReadingDescribeTest, NeverReadsTheValueOfASecureField) {

@@ -40,7 +40,9 @@ inline Json button(const std::string& title, Json children = Json::array()) {
 }
 
 inline Json window(const std::string& ref, const std::string& title, Json children) {
-  return withRef(node("AXWindow", {{"AXTitle", title}}, std::move(children)), ref);
+  return withRef(control("AXWindow", {{"AXTitle", title}, {"AXSize", {{"size", {800, 600}}}}},
+                         std::move(children)),
+                 ref);
 }
 
 // A running regular application whose focused window is the first of windows (none when
@@ -61,8 +63,8 @@ inline Json application(Pid pid, const std::string& id, const std::string& name,
 // A desktop whose frontmost application is pid kPid, an editor with these windows.
 inline Json editorDesktop(Json windows, const std::string& focusedRef) {
   return {{"frontmost", kPid},
-          {"apps", {application(kPid, "com.example.editor", "Editor", std::move(windows),
-                                focusedRef)}}};
+          {"apps",
+           {application(kPid, "com.example.editor", "Editor", std::move(windows), focusedRef)}}};
 }
 
 // A loaded desktop with the start-up tables built, as every request finds it.

@@ -30,17 +30,14 @@ Json listingWindow() {
       {button("Save"),
        control("AXButton", {{"AXTitle", "Thin"}, {"AXSize", {{"size", {1, 40}}}}},
                {button("Inside thin")}),
-       staticText("Hello"),
-       staticText("Body", {{"AXTitle", "Heading"}}),
-       staticText(""),
+       staticText("Hello"), staticText("Body", {{"AXTitle", "Heading"}}), staticText(""),
        control("AXRow", Json::object(), {control("AXCell", {{"AXDescription", "Cell"}})}),
        control("AXTextField",
                {{"AXTitle", "Name"}, {"AXValue", "Bob"}, {"AXPlaceholderValue", "Your name"}}),
        control("AXSecureTextField", {{"AXTitle", "Password"}, {"AXValue", "hunter2"}},
                {button("Under secret")}),
-       control("AXTextField", {{"AXSubrole", "AXSecureTextField"},
-                               {"AXDescription", "PIN"},
-                               {"AXValue", "1234"}}),
+       control("AXTextField",
+               {{"AXSubrole", "AXSecureTextField"}, {"AXDescription", "PIN"}, {"AXValue", "1234"}}),
        control("AXSlider", {{"AXTitle", "Volume"}, {"AXValue", 5}}),
        control("AXCheckBox", {{"AXTitle", "Off"}, {"AXEnabled", false}}),
        control("AXCheckBox", {{"AXTitle", "Odd"}, {"AXEnabled", "no"}}),
@@ -52,9 +49,9 @@ Json listingWindow() {
 TEST(ReadingElementsTest, ListsCandidatesBreadthFirstWithTheirTexts) {
   Desktop d(editorDesktop({listingWindow()}, "w"));
   const Json els = ax::elements(d.os(), kPid, 150);
-  const std::vector<std::string> expected = {
-      "Save",   "Hello", "Heading", "Name", "Password",    "PIN", "Volume",
-      "Off",    "Odd",   "",        "Inside thin", "Cell", "Grouped"};
+  const std::vector<std::string> expected = {"Save",        "Hello",  "Heading", "Name", "Password",
+                                             "PIN",         "Volume", "Off",     "Odd",  "",
+                                             "Inside thin", "Cell",   "Grouped"};
   EXPECT_EQ(labels(els), expected);
   ASSERT_EQ(els.size(), expected.size());
   EXPECT_EQ(els[0], Json({{"role", "AXButton"},
@@ -75,14 +72,14 @@ TEST(ReadingElementsTest, ListsCandidatesBreadthFirstWithTheirTexts) {
     bool enabled;
   };
   const Texts texts[] = {
-      {1, "", "", false, true},           // a static text's value became its label
-      {2, "", "", false, true},           // a titled static text shows no value
+      {1, "", "", false, true},  // a static text's value became its label
+      {2, "", "", false, true},  // a titled static text shows no value
       {3, "Bob", "Your name", false, true},
-      {4, "", "", true, true},            // secure by role
-      {5, "", "", true, true},            // secure by subrole
-      {6, "", "", false, true},           // a number is no text
+      {4, "", "", true, true},   // secure by role
+      {5, "", "", true, true},   // secure by subrole
+      {6, "", "", false, true},  // a number is no text
       {7, "", "", false, false},
-      {8, "", "", false, true},           // "enabled" that is not a boolean
+      {8, "", "", false, true},  // "enabled" that is not a boolean
   };
   for (const Texts& t : texts) {
     EXPECT_EQ(els[t.at].value("value", "?"), t.value) << t.at;
@@ -137,8 +134,8 @@ Json deepWindow() {
   Json inner = Json::array();
   for (int depth = 40; depth >= 1; --depth) {
     const std::string n = std::to_string(depth);
-    inner = Json::array({button("d" + n), staticText("s" + n), node("AXGroup", Json::object(),
-                                                                    std::move(inner))});
+    inner = Json::array(
+        {button("d" + n), staticText("s" + n), node("AXGroup", Json::object(), std::move(inner))});
   }
   return window("w", "Deep", std::move(inner));
 }

@@ -17,19 +17,19 @@ Json group(Json children) { return node("AXGroup", Json::object(), std::move(chi
 // The focused window "main" (also listed in "AXWindows"), a background window and a
 // minimised one.
 Json searchDesktop(bool mainMinimised = false) {
-  Json main = window(
-      "main", "Main",
-      {button("Save As\xE2\x80\xA6"),
-       control("AXTextField", {{"AXTitle", "Sa"}, {"AXValue", "ve"}}),
-       control("AXButton", {{"AXValue", "Shown"}, {"AXPlaceholderValue", "Bookmarks"}}),
-       control("AXSecureTextField",
-               {{"AXTitle", "Password"},
-                {"AXValue", "secret-save"},
-                {"AXPlaceholderValue", "Enter PIN"}},
-               {button("Hidden under")}),
-       control("AXButton", {{"AXTitle", "Save tiny"}, {"AXSize", {{"size", {1, 1}}}}},
-               {button("Save child")}),
-       group({group({group({button("Save deep")})})})});
+  Json main =
+      window("main", "Main",
+             {button("Save As\xE2\x80\xA6"),
+              control("AXTextField", {{"AXTitle", "Sa"}, {"AXValue", "ve"}}),
+              control("AXButton", {{"AXValue", "Shown"}, {"AXPlaceholderValue", "Bookmarks"}}),
+              control("AXSecureTextField",
+                      {{"AXTitle", "Password"},
+                       {"AXValue", "secret-save"},
+                       {"AXPlaceholderValue", "Enter PIN"}},
+                      {button("Hidden under")}),
+              control("AXButton", {{"AXTitle", "Save tiny"}, {"AXSize", {{"size", {1, 1}}}}},
+                      {button("Save child")}),
+              group({group({group({button("Save deep")})})})});
   if (mainMinimised) main["attrs"]["AXMinimized"] = true;
   Json background = window("bg", "Background", {group({group({button("Save bg")})})});
   Json minimised = window("min", "Minimised", {button("Save min")});
@@ -43,9 +43,11 @@ struct Hit {
   bool front;
 };
 
+Hit hitOf(const Json& record) { return {record.value("label", "?"), record.value("front", false)}; }
+
 std::vector<Hit> hits(const Json& records) {
   std::vector<Hit> out;
-  for (const Json& r : records) out.push_back({r.value("label", "?"), r.value("front", false)});
+  for (const Json& r : records) out.push_back(hitOf(r));
   return out;
 }
 
@@ -78,11 +80,11 @@ TEST(ReadingFindTest, MatchesNormalisedTexts) {
       {"saveas", {{"Save As\xE2\x80\xA6", true}}},
       {"SAVE AS", {{"Save As\xE2\x80\xA6", true}}},
       {"Save As...", {{"Save As\xE2\x80\xA6", true}}},
-      {"ok", {{"Shown", true}}},          // "Bookmarks", the placeholder of a button
+      {"ok", {{"Shown", true}}},           // "Bookmarks", the placeholder of a button
       {"backg", {{"Background", false}}},  // a window's title
-      {"pin", {{"Password", true}}},      // a secure field's placeholder
-      {"secret", {}},                     // ...but never its typed text
-      {"hidden", {}},                     // ...nor what lies below it
+      {"pin", {{"Password", true}}},       // a secure field's placeholder
+      {"secret", {}},                      // ...but never its typed text
+      {"hidden", {}},                      // ...nor what lies below it
       {"save min", {}},
   };
   Desktop d(searchDesktop());
@@ -93,9 +95,10 @@ TEST(ReadingFindTest, MatchesNormalisedTexts) {
 
 TEST(ReadingFindTest, BuildsFoundRecords) {
   Desktop d(searchDesktop());
-  const Json field = ax::findElements(d.os(), kPid, "sa ve", 20);
-  ASSERT_EQ(field.size(), 1u);
-  EXPECT_EQ(field[0], Json({{"role", "AXTextField"},
+  // The label "Sa" and the typed text "ve" together hold "save".
+  const Json saves = ax::findElements(d.os(), kPid, "save", 20);
+  ASSERT_GE(saves.size(), 2u);
+  EXPECT_EQ(saves[1], Json({{"role", "AXTextField"},
                             {"secure", false},
                             {"label", "Sa"},
                             {"value", "ve"},
@@ -118,8 +121,7 @@ TEST(ReadingFindTest, BuildsFoundRecords) {
 
 TEST(ReadingFindTest, SearchesAMinimisedFocusedWindow) {
   Desktop d(searchDesktop(true));
-  EXPECT_EQ(hits(ax::findElements(d.os(), kPid, "main", 20)),
-            (std::vector<Hit>{{"Main", true}}));
+  EXPECT_EQ(hits(ax::findElements(d.os(), kPid, "main", 20)), (std::vector<Hit>{{"Main", true}}));
 }
 
 TEST(ReadingFindTest, LeavesTheApplicationAloneForAnEmptyQuery) {
@@ -150,16 +152,16 @@ TEST(ReadingFindTest, TakesAtMost8000NodesOverAllWindows) {
   const Json els = ax::findElements(d.os(), kPid, "hit", 1000000);
   // Two windows, the 5000 buttons of the focused one, then 2998 of the other.
   ASSERT_EQ(els.size(), 7998u);
-  EXPECT_EQ(hits({els[4999]}), (std::vector<Hit>{{"hit f4999", true}}));
-  EXPECT_EQ(hits({els[5000]}), (std::vector<Hit>{{"hit g0", false}}));
-  EXPECT_EQ(hits({els.back()}), (std::vector<Hit>{{"hit g2997", false}}));
+  EXPECT_EQ(hitOf(els[4999]), (Hit{"hit f4999", true}));
+  EXPECT_EQ(hitOf(els[5000]), (Hit{"hit g0", false}));
+  EXPECT_EQ(hitOf(els.back()), (Hit{"hit g2997", false}));
 }
 
 TEST(ReadingFindTest, StopsOnceThreeSecondsHavePassed) {
-  Json desktop = editorDesktop({window("main", "Main", Json::array({button("b0"), button("b1"),
-                                                                     button("b2"), button("b3"),
-                                                                     button("b4")}))},
-                               "main");
+  Json desktop = editorDesktop(
+      {window("main", "Main",
+              Json::array({button("b0"), button("b1"), button("b2"), button("b3"), button("b4")}))},
+      "main");
   desktop["axReadMs"] = 100;
   Desktop d(desktop);
   // Start at 0.2 s (focused window and window list); the window takes 0.6 s, each hit 0.9 s:
@@ -180,8 +182,8 @@ TEST(ReadingFindTest, RepliesWithAppAndTitleAndTheDefaultLimit) {
   const Json two = protocol::handle(d.os(), {{"cmd", "find"}, {"text", "hit"}, {"limit", 2.0}});
   EXPECT_EQ(hits(two["els"]), (std::vector<Hit>{{"hit f0", true}, {"hit f1", true}}));
   const Json missingText = protocol::handle(d.os(), {{"cmd", "find"}, {"text", 5}});
-  EXPECT_EQ(missingText, Json({{"ok", true}, {"els", Json::array()}, {"app", app},
-                               {"title", "Main"}}));
+  EXPECT_EQ(missingText,
+            Json({{"ok", true}, {"els", Json::array()}, {"app", app}, {"title", "Main"}}));
   EXPECT_EQ(protocol::handle(d.os(), {{"cmd", "find"}, {"text", "hit"}, {"pid", 0}}),
             Json({{"ok", true}, {"els", Json::array()}}));
 }

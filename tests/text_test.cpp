@@ -8,8 +8,9 @@ namespace deskhand::text {
 namespace {
 
 // A family of four joined by zero-width joiners: seven code points, one character.
-const std::string kFamily = "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91"
-                            "\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6";
+const std::string kFamily =
+    "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91"
+    "\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6";
 const std::string kFlagChina = "\xF0\x9F\x87\xA8\xF0\x9F\x87\xB3";
 const std::string kDecomposedE = "e\xCC\x81";  // e + combining acute accent
 
@@ -43,7 +44,7 @@ TEST(TextTest, LowerCasesWithTheFullUnicodeMapping) {
       {"Save AS", "save as"},
       {"\xC3\x80\xC3\x89T\xC3\x89", "\xC3\xA0\xC3\xA9t\xC3\xA9"},  // ÀÉTÉ
       {"\xC4\xB0", "i\xCC\x87"},  // capital I with dot above becomes two code points
-      {"\xD0\x9F\xD0\xA0\xD0\x98", "\xD0\xBF\xD1\x80\xD0\xB8"},      // Cyrillic
+      {"\xD0\x9F\xD0\xA0\xD0\x98", "\xD0\xBF\xD1\x80\xD0\xB8"},  // Cyrillic
       {"微信 QQ", "微信 qq"},
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(lower(in), out) << in;
@@ -54,7 +55,9 @@ TEST(TextTest, NormRemovesEllipsesAndSpacesOnly) {
       {"Save As\xE2\x80\xA6", "saveas"},
       {"Save As...", "saveas"},
       {"SAVE AS", "saveas"},
-      {"save\xC2\xA0" "as", "saveas"},
+      {"save\xC2\xA0"
+       "as",
+       "saveas"},
       {". . .", "..."},  // dots are removed before the spaces that separate them
       {"....", "."},
       {"..\xE2\x80\xA6..", "."},  // the ellipsis goes first, joining four dots
@@ -63,7 +66,10 @@ TEST(TextTest, NormRemovesEllipsesAndSpacesOnly) {
       {"a\tb\nc", "a\tb\nc"},
       {"Sign in\xE2\x80\xA6", "signin"},
       {"\xE6\x90\x9C\xE7\xB4\xA2 ", "\xE6\x90\x9C\xE7\xB4\xA2"},  // 搜索
-      {"a\xE2\x80\x83" "b", "a\xE2\x80\x83" "b"},                  // an em space stays
+      {"a\xE2\x80\x83"
+       "b",
+       "a\xE2\x80\x83"
+       "b"},  // an em space stays
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(norm(in), out) << in;
 }
@@ -83,9 +89,9 @@ TEST(TextTest, FindsWordsOnlyWhereAWordStarts) {
       {"com.tencent.xinwechat", "wechat", false},
       {"com.tencent.wechat", "wechat", true},
       {"微信 wechat.app", "微信", true},
-      {"企业微信", "微信", false},       // an ideograph is a letter
+      {"企业微信", "微信", false},  // an ideograph is a letter
       {"企业 微信", "微信", true},
-      {"企业·微信", "微信", true},       // a punctuation mark
+      {"企业·微信", "微信", true},  // a punctuation mark
       {"企业（微信）", "微信", true},
       {kDecomposedE + "chrome", "chrome", false},  // the accent belongs to a letter
       {"", "chrome", false},
@@ -115,8 +121,14 @@ TEST(TextTest, ReplacesInvalidUtf8) {
   const std::pair<std::string, std::string> cases[] = {
       {"abc", "abc"},
       {"保存", "保存"},
-      {"a\xFF" "b", "a\xEF\xBF\xBD" "b"},
-      {"a\xE4\xBD" "b", "a\xEF\xBF\xBD" "b"},  // a cut sequence is one replacement
+      {"a\xFF"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},
+      {"a\xE4\xBD"
+       "b",
+       "a\xEF\xBF\xBD"
+       "b"},                                     // a cut sequence is one replacement
       {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},  // an overlong form is not a character
   };
   for (const auto& [in, out] : cases) EXPECT_EQ(validUtf8(in), out);
