@@ -24,6 +24,8 @@ void buildActionable();
 
 // The application element of pid with the 1.5 s messaging timeout.
 Element axApp(Platform& os, Pid pid);
+// The system-wide element with the 1.5 s messaging timeout.
+Element axSystemWide(Platform& os);
 // The attribute's value, or absent.
 Value attr(Platform& os, const Element& element, std::string_view name);
 // The attribute as a string: "" when unreadable, null or not a string.

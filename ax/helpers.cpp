@@ -23,6 +23,12 @@ Element axApp(Platform& os, Pid pid) {
   return app;
 }
 
+Element axSystemWide(Platform& os) {
+  Element systemWide = os.ax.systemWide();
+  os.ax.setMessagingTimeout(systemWide, kMessagingTimeoutSeconds);
+  return systemWide;
+}
+
 Value attr(Platform& os, const Element& element, std::string_view name) {
   return os.ax.copyAttribute(element, name);
 }

@@ -48,11 +48,14 @@ struct MouseRequest {
 // The error text for an unknown kind, absent when the action ran.
 std::optional<std::string> mouseAction(Platform& os, const MouseRequest& request);
 
+// One key down, 20 ms, key up, 20 ms; both events carry exactly these flags (also when empty).
+void strokeKey(Platform& os, std::uint16_t code, EventFlags flags, std::optional<Pid> pid);
 // Presses one key combination; the error text, absent on success. Nothing is posted on error.
 std::optional<std::string> pressKeys(Platform& os, std::string_view combination,
                                      std::optional<Pid> pid);
 
-// Types text by pasting it, then gives the pasteboard back its earlier contents.
+// Types text by pasting it, then gives the pasteboard back its earlier contents, unless another
+// program changed the pasteboard meanwhile: its contents are then left in place.
 void typeText(Platform& os, std::string_view text, std::optional<Pid> pid);
 
 }  // namespace deskhand::input

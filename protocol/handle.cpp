@@ -1,5 +1,9 @@
 #include <limits>
 
+#include "apps/apps.h"
+#include "ax/ax.h"
+#include "input/input.h"
+#include "menus/menus.h"
 #include "protocol/decode.h"
 #include "protocol/protocol.h"
 
@@ -29,6 +33,10 @@ Common decodeCommon(const Json& request) {
 
 Json failure(const std::string& error) { return {{"ok", false}, {"error", error}}; }
 
+Json okOrFailure(const std::optional<std::string>& error) {
+  return error ? failure(*error) : Json{{"ok", true}};
+}
+
 std::optional<Pid> frontmostPid(Platform& os) {
   const auto app = os.workspace.frontmost();
   if (!app) return std::nullopt;
@@ -52,13 +60,105 @@ Json askPerm(Platform& os, const Json& request) {
 
 Json frontPid(Platform& os) { return {{"ok", true}, {"pid", frontmostPid(os).value_or(0)}}; }
 
+Json elementReply(const std::optional<Json>& element) {
+  return {{"ok", true}, {"el", element.value_or(Json(nullptr))}};
+}
+
+// The pid "elements", "find", "menu_path" and "menu" work on: the request's, else the
+// frontmost application's; 0 and no frontmost application both mean there is none.
+std::optional<Pid> workingPid(Platform& os, const Common& c) {
+  const std::optional<Pid> pid = c.pid ? c.pid : frontmostPid(os);
+  if (!pid || *pid == 0) return std::nullopt;
+  return pid;
+}
+
+Json noElements() { return {{"ok", true}, {"els", Json::array()}}; }
+
+Json elementsCommand(Platform& os, const Common& c, const Json& request) {
+  const auto pid = workingPid(os, c);
+  if (!pid) return noElements();
+  return ax::elementsReply(os, *pid, integerAt(request, "limit").value_or(150));
+}
+
+Json findCommand(Platform& os, const Common& c, const Json& request) {
+  const auto pid = workingPid(os, c);
+  if (!pid) return noElements();
+  return ax::findReply(os, *pid, stringAt(request, "text").value_or(""),
+                       integerAt(request, "limit").value_or(20));
+}
+
+Json menuPathCommand(Platform& os, const Common& c, const Json& request) {
+  const auto pid = workingPid(os, c);
+  if (!pid) return failure("没有最前面的应用");
+  return menus::menuPath(os, *pid, stringsAt(request, "path"));
+}
+
+Json menuCommand(Platform& os, const Common& c, const Json& request) {
+  const auto pid = workingPid(os, c);
+  if (!pid) return failure("没有最前面的应用");
+  return menus::pressMenu(os, *pid, stringsAt(request, "path"), stringsAt(request, "expect"));
+}
+
+Json openCommand(Platform& os, const Json& request) {
+  return okOrFailure(apps::openApp(os, stringAt(request, "id").value_or(""),
+                                   stringAt(request, "name").value_or(""),
+                                   boolAt(request, "background", false)));
+}
+
+Json mouse(Platform& os, const Common& c, const Json& request) {
+  constexpr std::int64_t kLinesMin = std::numeric_limits<std::int32_t>::min();
+  constexpr std::int64_t kLinesMax = std::numeric_limits<std::int32_t>::max();
+  input::MouseRequest r;
+  r.kind = stringAt(request, "kind").value_or("");
+  r.at = {c.x, c.y};
+  r.pid = c.pid;
+  r.rightButton = stringAt(request, "button") == "right";
+  r.clicks = clampedIntegerAt(request, "clicks", 1, 3, 1);
+  r.mods = stringAt(request, "mods").value_or("");
+  r.to = {numberAt(request, "x2", 0), numberAt(request, "y2", 0)};
+  // Amounts beyond the scroll event's range are clamped to it rather than refused.
+  r.dy = static_cast<std::int32_t>(clampedIntegerAt(request, "dy", kLinesMin, kLinesMax, 0));
+  r.dx = static_cast<std::int32_t>(clampedIntegerAt(request, "dx", kLinesMin, kLinesMax, 0));
+  return okOrFailure(input::mouseAction(os, r));
+}
+
+Json type(Platform& os, const Common& c, const Json& request) {
+  input::typeText(os, stringAt(request, "text").value_or(""), c.pid);
+  return {{"ok", true}};
+}
+
+Json key(Platform& os, const Common& c, const Json& request) {
+  return okOrFailure(input::pressKeys(os, stringAt(request, "keys").value_or(""), c.pid));
+}
+
+Json press(Platform& os, const Common& c, const Json& request) {
+  if (!c.pid) return failure("没说是哪个应用");
+  return {{"ok", true},
+          {"el", ax::pressAt(os, *c.pid, c.x, c.y, boolAt(request, "double", false))}};
+}
+
 }  // namespace
 
 Json handle(Platform& os, const Json& request) {
   const Common c = decodeCommon(request);
   if (c.cmd == "perms") return perms(os);
   if (c.cmd == "ask_perm") return askPerm(os, request);
+  if (c.cmd == "apps") return {{"ok", true}, {"apps", apps::apps(os, stringsAt(request, "want"))}};
   if (c.cmd == "front_pid") return frontPid(os);
+  if (c.cmd == "front") return menus::front(os);
+  if (c.cmd == "at") return elementReply(ax::elementAt(os, c.x, c.y, std::nullopt));
+  if (c.cmd == "at_in") return elementReply(ax::elementAt(os, c.x, c.y, c.pid));
+  if (c.cmd == "focused") return elementReply(ax::focused(os, c.pid));
+  if (c.cmd == "elements") return elementsCommand(os, c, request);
+  if (c.cmd == "find") return findCommand(os, c, request);
+  if (c.cmd == "menu_path") return menuPathCommand(os, c, request);
+  if (c.cmd == "menu") return menuCommand(os, c, request);
+  if (c.cmd == "mouse") return mouse(os, c, request);
+  if (c.cmd == "type") return type(os, c, request);
+  if (c.cmd == "key") return key(os, c, request);
+  if (c.cmd == "open") return openCommand(os, request);
+  if (c.cmd == "win") return menus::win(os, c.pid, stringAt(request, "id"));
+  if (c.cmd == "press") return press(os, c, request);
   return failure("不认识的命令：" + c.cmd);
 }
 

@@ -21,14 +21,16 @@ bool isAscii(std::string_view s) {
 
 // Replaces a removed literal everywhere, left to right, without rescanning the joined text.
 void removeAll(std::string& s, std::string_view what) {
+  std::size_t at = s.find(what);
+  // Most texts hold nothing to remove: they must not pay for a copy.
+  if (at == std::string::npos) return;
   std::string out;
   out.reserve(s.size());
   std::size_t from = 0;
-  for (std::size_t at = s.find(what); at != std::string::npos; at = s.find(what, from)) {
+  for (; at != std::string::npos; at = s.find(what, from)) {
     out.append(s, from, at - from);
     from = at + what.size();
   }
-  if (from == 0) return;
   out.append(s, from, std::string::npos);
   s = std::move(out);
 }

@@ -1,0 +1,133 @@
+#include "apps/apps.h"
+#include "ax/ax.h"
+#include "ax/labels.h"
+#include "ax/walk.h"
+#include "menus/menus.h"
+
+namespace deskhand::ax {
+
+namespace {
+
+// A huge tree (a web page, a long table) must not stall the agent.
+constexpr std::size_t kMaxNodes = 4000;
+constexpr double kTimeBudgetSeconds = 3.0;
+// Static texts deep in a tree are page content rather than labels of controls.
+constexpr int kDeepestListedStaticText = 12;
+constexpr std::string_view kStaticText = "AXStaticText";
+constexpr std::string_view kRow = "AXRow";
+
+struct Entry {
+  Element element;
+  int depth;
+};
+
+bool isCandidate(const std::string& role, int depth) {
+  return ACTIONABLE.count(role) != 0 || (role == kStaticText && depth <= kDeepestListedStaticText);
+}
+
+void enqueueChildren(WalkQueue<Entry>& queue, const Value& children, int depth) {
+  for (Element& child : asElements(children)) queue.push(std::move(child), depth);
+}
+
+// The listed record of a candidate of at least 2 x 2 points; null when it is not listed.
+Json listCandidate(Platform& os, const Element& element, const std::string& role,
+                   platform::Point at, platform::Size size) {
+  Batch first;
+  const std::size_t subroleAt = first.add("AXSubrole");
+  const std::size_t titleAt = first.add("AXTitle");
+  std::vector<Value> values = first.read(os, element);
+  const bool secure = isSecure(role, stringIn(values[subroleAt]));
+  std::string label = labelChain(os, element, asString(values[titleAt]), false);
+
+  const bool staticText = role == kStaticText;
+  // Whether placeholder and state will be read is known now, except for a static text without
+  // label, which may still take its value as label.
+  const bool surelyListed = !label.empty() || (!staticText && role != kRow);
+  Batch second;
+  const std::size_t valueAt = secure ? 0 : second.add("AXValue");
+  const std::size_t placeholderAt = surelyListed ? second.add("AXPlaceholderValue") : 0;
+  const std::size_t enabledAt = surelyListed ? second.add("AXEnabled") : 0;
+  values = second.read(os, element);
+  std::string value = secure ? std::string() : asString(values[valueAt]);
+  Value placeholder;
+  Value enabled;
+  if (surelyListed) {
+    placeholder = std::move(values[placeholderAt]);
+    enabled = std::move(values[enabledAt]);
+  }
+
+  if (staticText) {
+    if (label.empty()) label = std::move(value);
+    value.clear();
+  }
+  if (label.empty() && (staticText || role == kRow)) return nullptr;
+  if (!surelyListed) {
+    Batch last;
+    const std::size_t latePlaceholderAt = last.add("AXPlaceholderValue");
+    const std::size_t lateEnabledAt = last.add("AXEnabled");
+    values = last.read(os, element);
+    placeholder = std::move(values[latePlaceholderAt]);
+    enabled = std::move(values[lateEnabledAt]);
+  }
+  return listedRecord({.role = role,
+                       .secure = secure,
+                       .label = label,
+                       .value = value,
+                       .placeholder = stringIn(placeholder),
+                       .at = at,
+                       .size = size,
+                       .enabled = asBool(enabled, true)});
+}
+
+}  // namespace
+
+Json elements(Platform& os, Pid pid, std::int64_t limit) {
+  const Element app = axApp(os, pid);
+  enableWebAX(os, pid);
+  const Value window = attr(os, app, "AXFocusedWindow");
+  if (window.absent()) return Json::array();
+
+  WalkQueue<Entry> queue;
+  queue.push(asElement(window), 0);
+  Json records = recordsFor(limit, kMaxNodes);
+  std::size_t taken = 0;
+  const double deadline = os.clock.nowSeconds() + kTimeBudgetSeconds;
+  const auto count = [&records] { return static_cast<std::int64_t>(records.size()); };
+  while (taken < kMaxNodes && count() < limit && os.clock.nowSeconds() < deadline) {
+    const Entry entry = queue.take();
+    const Value roleValue = attr(os, entry.element, "AXRole");
+    const std::string& role = stringIn(roleValue);
+    const bool expand = expands(entry.depth, role);
+    const int childDepth = entry.depth + 1;
+
+    if (!isCandidate(role, entry.depth)) {
+      if (expand) enqueueChildren(queue, attr(os, entry.element, "AXChildren"), childDepth);
+    } else {
+      Batch geometry;
+      const std::size_t positionAt = geometry.add("AXPosition");
+      const std::size_t sizeAt = geometry.add("AXSize");
+      const std::size_t childrenAt = expand ? geometry.add("AXChildren") : 0;
+      std::vector<Value> values = geometry.read(os, entry.element);
+      const platform::Size size = asSize(values[sizeAt]);
+      if (bigEnough(size)) {
+        Json record = listCandidate(os, entry.element, role, asPoint(values[positionAt]), size);
+        if (!record.is_null()) records.push_back(std::move(record));
+      }
+      if (expand) enqueueChildren(queue, values[childrenAt], childDepth);
+    }
+    ++taken;
+    if (queue.empty()) break;
+  }
+  return records;
+}
+
+Json elementsReply(Platform& os, Pid pid, std::int64_t limit) {
+  Json reply = {{"ok", true}};
+  reply["els"] = elements(os, pid, limit);
+  reply["app"] = apps::appInfo(os, pid);
+  reply["title"] = menus::windowTitle(os, pid);
+  reply["dialog"] = menus::dialogOf(os, pid);
+  return reply;
+}
+
+}  // namespace deskhand::ax

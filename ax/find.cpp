@@ -1,0 +1,143 @@
+#include "apps/apps.h"
+#include "ax/ax.h"
+#include "ax/labels.h"
+#include "ax/walk.h"
+#include "menus/menus.h"
+#include "text/text.h"
+
+namespace deskhand::ax {
+
+namespace {
+
+// Bounds over all windows together, so a huge page cannot stall the agent.
+constexpr std::size_t kMaxNodes = 8000;
+constexpr double kTimeBudgetSeconds = 3.0;
+
+struct Entry {
+  Element element;
+  int depth;
+  bool front;
+};
+
+// Roles whose value is text the user typed or reads, and so is searched.
+bool searchesValue(std::string_view role) {
+  return role == "AXStaticText" || role == "AXTextField" || role == "AXTextArea" ||
+         role == "AXComboBox";
+}
+
+// The focused window first, then the other open, non-minimised windows in the application's
+// order, each once.
+std::vector<Element> searchRoots(Platform& os, const Element& app, std::size_t& frontCount) {
+  Batch batch;
+  const std::size_t focusedAt = batch.add("AXFocusedWindow");
+  const std::size_t windowsAt = batch.add("AXWindows");
+  const std::vector<Value> values = batch.read(os, app);
+  std::vector<Element> roots;
+  if (!values[focusedAt].absent()) roots.push_back(asElement(values[focusedAt]));
+  frontCount = roots.size();
+  for (Element& window : asElements(values[windowsAt])) {
+    bool known = false;
+    for (const Element& root : roots) {
+      if (os.ax.equal(root, window)) {
+        known = true;
+        break;
+      }
+    }
+    if (known) continue;
+    if (asBool(attr(os, window, "AXMinimized"), false)) continue;
+    roots.push_back(std::move(window));
+  }
+  return roots;
+}
+
+// A record that has no label shows its value as label.
+Json foundRecord(ListedFields fields, bool front) {
+  if (fields.label.empty()) std::swap(fields.label, fields.value);
+  Json record = listedRecord(fields);
+  record.get_ptr<Json::object_t*>()->emplace("front", front);
+  return record;
+}
+
+}  // namespace
+
+Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t limit) {
+  const std::string query = text::norm(text);
+  if (query.empty()) return Json::array();
+  const Element app = axApp(os, pid);
+  enableWebAX(os, pid);
+  std::size_t frontCount = 0;
+  std::vector<Element> roots = searchRoots(os, app, frontCount);
+  if (roots.empty()) return Json::array();
+
+  WalkQueue<Entry> queue;
+  for (std::size_t i = 0; i < roots.size(); ++i) queue.push(std::move(roots[i]), 0, i < frontCount);
+  Json records = recordsFor(limit, kMaxNodes);
+  std::size_t taken = 0;
+  const double start = os.clock.nowSeconds();
+  const auto count = [&records] { return static_cast<std::int64_t>(records.size()); };
+  std::string haystack;
+  while (taken < kMaxNodes && count() < limit &&
+         !(os.clock.nowSeconds() - start >= kTimeBudgetSeconds)) {
+    const Entry entry = queue.take();
+    Batch first;
+    const std::size_t roleAt = first.add("AXRole");
+    const std::size_t subroleAt = first.add("AXSubrole");
+    const std::size_t titleAt = first.add("AXTitle");
+    std::vector<Value> values = first.read(os, entry.element);
+    const std::string_view role = stringIn(values[roleAt]);
+    const bool secure = isSecure(role, stringIn(values[subroleAt]));
+    const std::string label = labelChain(os, entry.element, asString(values[titleAt]), false);
+    const bool expand = expands(entry.depth, role);
+
+    Batch second;
+    const std::size_t valueAt = secure ? 0 : second.add("AXValue");
+    const std::size_t placeholderAt = second.add("AXPlaceholderValue");
+    const std::size_t childrenAt = expand ? second.add("AXChildren") : 0;
+    const std::vector<Value> more = second.read(os, entry.element);
+    const std::string value = secure ? std::string() : asString(more[valueAt]);
+    const std::string_view placeholder = stringIn(more[placeholderAt]);
+
+    haystack.assign(label);
+    haystack += ' ';
+    if (searchesValue(role)) haystack += value;
+    haystack += ' ';
+    haystack += placeholder;
+    if (text::norm(haystack).find(query) != std::string::npos) {
+      Batch geometry;
+      const std::size_t positionAt = geometry.add("AXPosition");
+      const std::size_t sizeAt = geometry.add("AXSize");
+      const std::vector<Value> place = geometry.read(os, entry.element);
+      const platform::Size size = asSize(place[sizeAt]);
+      if (bigEnough(size)) {
+        records.push_back(
+            foundRecord({.role = role,
+                         .secure = secure,
+                         .label = label,
+                         .value = value,
+                         .placeholder = placeholder,
+                         .at = asPoint(place[positionAt]),
+                         .size = size,
+                         .enabled = asBool(attr(os, entry.element, "AXEnabled"), true)},
+                        entry.front));
+      }
+    }
+    if (expand) {
+      for (Element& child : asElements(more[childrenAt])) {
+        queue.push(std::move(child), entry.depth + 1, entry.front);
+      }
+    }
+    ++taken;
+    if (queue.empty()) break;
+  }
+  return records;
+}
+
+Json findReply(Platform& os, Pid pid, std::string_view text, std::int64_t limit) {
+  Json reply = {{"ok", true}};
+  reply["els"] = findElements(os, pid, text, limit);
+  reply["app"] = apps::appInfo(os, pid);
+  reply["title"] = menus::windowTitle(os, pid);
+  return reply;
+}
+
+}  // namespace deskhand::ax

@@ -1,0 +1,43 @@
+#include <cmath>
+#include <limits>
+
+#include "ax/ax.h"
+
+namespace deskhand::ax {
+
+namespace {
+
+// The hit test takes single precision: the nearest float, and an infinity past its range (a
+// plain conversion of such a double is undefined).
+float singlePrecision(double v) {
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (v > kMax) return std::numeric_limits<float>::infinity();
+  if (v < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
+}
+
+}  // namespace
+
+std::optional<Json> elementAt(Platform& os, double x, double y, std::optional<Pid> pid) {
+  Element root;
+  if (pid) {
+    root = axApp(os, *pid);
+    enableWebAX(os, *pid);
+  } else {
+    root = axSystemWide(os);
+  }
+  const Element hit = os.ax.elementAtPosition(root, singlePrecision(x), singlePrecision(y));
+  if (!hit) return std::nullopt;
+  // Only later lookups in that application see its web content: the answer is already made.
+  if (!pid) enableWebAX(os, os.ax.pidOf(hit).value_or(0));
+  return describe(os, hit);
+}
+
+std::optional<Json> focused(Platform& os, std::optional<Pid> pid) {
+  const Element root = pid ? axApp(os, *pid) : axSystemWide(os);
+  const Value element = attr(os, root, "AXFocusedUIElement");
+  if (element.absent()) return std::nullopt;
+  return describe(os, asElement(element));
+}
+
+}  // namespace deskhand::ax
