@@ -20,8 +20,7 @@ std::optional<Json> parseRequest(std::string_view line) {
   const Json::parser_callback_t depthCheck = [&tooDeep](int depth, Json::parse_event_t event,
                                                         Json&) {
     // depth counts the containers already open around this one.
-    if ((event == Json::parse_event_t::object_start ||
-         event == Json::parse_event_t::array_start) &&
+    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
         depth >= kMaxNesting) {
       tooDeep = true;
     }
