@@ -7,9 +7,27 @@
 
 namespace deskhand::protocol {
 
+namespace {
+
+// As deep as the platform's JSON readers go. Copying and writing a value (the "id" echo) recurse
+// as deep as it is nested, so a deeper line would end the agent instead of being dropped.
+constexpr int kMaxNesting = 512;
+
+}  // namespace
+
 std::optional<Json> parseRequest(std::string_view line) {
-  Json parsed = Json::parse(line, nullptr, /*allow_exceptions=*/false);
-  if (!parsed.is_object()) return std::nullopt;
+  bool tooDeep = false;
+  const Json::parser_callback_t depthCheck = [&tooDeep](int depth, Json::parse_event_t event,
+                                                        Json&) {
+    // depth counts the containers already open around this one.
+    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+        depth >= kMaxNesting) {
+      tooDeep = true;
+    }
+    return !tooDeep;
+  };
+  Json parsed = Json::parse(line, depthCheck, /*allow_exceptions=*/false);
+  if (tooDeep || !parsed.is_object()) return std::nullopt;
   return parsed;
 }
 

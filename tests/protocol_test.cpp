@@ -72,6 +72,35 @@ TEST(Protocol, DropsLinesThatAreNotObjectsAndAnswersTheNext) {
   EXPECT_EQ(reply, json({{"ok", true}, {"screen", false}, {"ax", true}, {"id", "after"}}));
 }
 
+std::string nestedArrays(int depth) {
+  return std::string(static_cast<std::size_t>(depth), '[') +
+         std::string(static_cast<std::size_t>(depth), ']');
+}
+
+// Echoing a value means copying and writing it, which goes as deep as the value does: a line
+// nested past what the JSON readers of the platform accept is dropped like any unreadable line,
+// and the agent stays up for the next request.
+TEST(Protocol, DropsLinesNestedTooDeeplyAndStaysUp) {
+  Agent agent;
+  struct Case {
+    int depth;  // of the "id" array inside the request object
+    bool answered;
+  };
+  for (const Case& c : {Case{500, true}, Case{100000, false}, Case{1000000, false}}) {
+    const std::string id = nestedArrays(c.depth);
+    if (c.answered) {
+      EXPECT_EQ(agent.ask(R"({"cmd":"front_pid","id":)" + id + "}"),
+                json({{"ok", true}, {"pid", 42}, {"id", json::parse(id)}}))
+          << c.depth;
+    } else {
+      agent.child.write(R"({"cmd":"front_pid","id":)" + id + "}\n");
+    }
+    EXPECT_EQ(agent.ask(R"({"cmd":"front_pid","id":"next"})"),
+              json({{"ok", true}, {"pid", 42}, {"id", "next"}}))
+        << c.depth;
+  }
+}
+
 TEST(Protocol, AnswersUnknownCommandsWithTheCommandAsReceived) {
   Agent agent;
   const std::vector<std::pair<std::string, std::string>> cases = {

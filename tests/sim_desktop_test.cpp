@@ -384,6 +384,53 @@ TEST(SimClockTest, TimelineChangesLandWhenTheClockReachesThem) {
   EXPECT_TRUE(sim.journalOps("pasteboard").empty());
 }
 
+// Changes that fall due in one jump of the clock land in the order of their times, not of the
+// file: the later change is what the desktop shows afterwards.
+struct TimelineOrderCase {
+  const char* name;
+  const char* timeline;
+  json expected;  // {"frontmost": pid or null, "ax": bool, "pasteboard": text}
+};
+
+class TimelineOrderTest : public ::testing::TestWithParam<TimelineOrderCase> {};
+
+TEST_P(TimelineOrderTest, LaterTimesWinOverEarlierOnesDueTogether) {
+  const TimelineOrderCase& c = GetParam();
+  SimFixture sim(std::string(R"({"frontmost": 10, "apps": [{"pid": 10}, {"pid": 11}, {"pid": 12}],
+      "pasteboard": [{"public.utf8-plain-text": "first"}], "timeline": )") +
+                 c.timeline + "}");
+  Platform os = sim.os();
+  os.clock.sleepMs(200);
+  const auto front = os.workspace.frontmost();
+  EXPECT_EQ(front ? json(front->pid) : json(nullptr), c.expected["frontmost"]);
+  EXPECT_EQ(os.ax.trusted(), c.expected["ax"]);
+  const auto items = os.pasteboard.items();
+  ASSERT_EQ(items.size(), 1u);
+  EXPECT_EQ(items[0][0].data, c.expected["pasteboard"].get<std::string>());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Timelines, TimelineOrderTest,
+    ::testing::Values(
+        TimelineOrderCase{"Frontmost",
+                          R"([{"t": 100, "frontmost": 11}, {"t": 50, "frontmost": 12}])",
+                          {{"frontmost", 11}, {"ax", false}, {"pasteboard", "first"}}},
+        TimelineOrderCase{"FrontmostToNone",
+                          R"([{"t": 150, "frontmost": null}, {"t": 20, "frontmost": 12}])",
+                          {{"frontmost", nullptr}, {"ax", false}, {"pasteboard", "first"}}},
+        TimelineOrderCase{"Permissions",
+                          R"([{"t": 90, "permissions": {"ax": false}},
+                              {"t": 10, "permissions": {"ax": true}}])",
+                          {{"frontmost", 10}, {"ax", false}, {"pasteboard", "first"}}},
+        TimelineOrderCase{"Pasteboard",
+                          R"([{"t": 80, "pasteboard": [{"public.utf8-plain-text": "later"}]},
+                              {"t": 40, "pasteboard": [{"public.utf8-plain-text": "earlier"}]}])",
+                          {{"frontmost", 10}, {"ax", false}, {"pasteboard", "later"}}},
+        TimelineOrderCase{"SameTimeKeepsFileOrder",
+                          R"([{"t": 60, "frontmost": 12}, {"t": 60, "frontmost": 11}])",
+                          {{"frontmost", 11}, {"ax", false}, {"pasteboard", "first"}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(SimWorkspaceTest, RunningApplications) {
   SimFixture sim(R"({"frontmost": 11, "apps": [
       {"pid": 10, "id": "com.example.a", "name": "A", "policy": 1, "bundleURL": "/Applications/A.app"},

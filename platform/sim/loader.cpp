@@ -472,6 +472,10 @@ bool Loader::load(const Json& doc) {
     d_.timeline.resize(v->size());
     for (std::size_t i = 0; i < v->size(); ++i)
       if (!timelineEntry((*v)[i], indexPath("timeline", i), d_.timeline[i])) return false;
+    // Changes due in one jump of the clock must land in the order they happened, whatever
+    // their order in the file.
+    std::stable_sort(d_.timeline.begin(), d_.timeline.end(),
+                     [](const TimelineEntry& a, const TimelineEntry& b) { return a.t < b.t; });
   }
   return resolveRefs();
 }
