@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "ax/ax.h"
 
 namespace deskhand::ax {
@@ -53,14 +55,20 @@ bool asBool(const Value& v, bool fallback) {
   return b != nullptr ? *b : fallback;
 }
 
+namespace {
+// A coordinate that is no number (NaN, infinite) says nothing about the screen, and a reply
+// cannot carry it as a number.
+double finiteOrZero(double v) { return std::isfinite(v) ? v : 0; }
+}  // namespace
+
 platform::Point asPoint(const Value& v) {
   const platform::Point* p = v.point();
-  return p != nullptr ? *p : platform::Point{};
+  return p != nullptr ? platform::Point{finiteOrZero(p->x), finiteOrZero(p->y)} : platform::Point{};
 }
 
 platform::Size asSize(const Value& v) {
   const platform::Size* s = v.size();
-  return s != nullptr ? *s : platform::Size{};
+  return s != nullptr ? platform::Size{finiteOrZero(s->w), finiteOrZero(s->h)} : platform::Size{};
 }
 
 Element asElement(const Value& v) {
