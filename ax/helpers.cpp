@@ -1,4 +1,5 @@
 #include <cmath>
+#include <limits>
 
 #include "ax/ax.h"
 
@@ -43,6 +44,14 @@ void enableWebAX(Platform& os, Pid pid) {
   const Element app = axApp(os, pid);
   os.ax.setAttribute(app, "AXManualAccessibility", true);
   os.ax.setAttribute(app, "AXEnhancedUserInterface", true);
+}
+
+float singlePrecision(double v) {
+  // A plain conversion of a double past the float range is undefined.
+  constexpr double kMax = std::numeric_limits<float>::max();
+  if (v > kMax) return std::numeric_limits<float>::infinity();
+  if (v < -kMax) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(v);
 }
 
 std::string asString(const Value& v) {
