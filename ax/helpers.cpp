@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -47,11 +48,13 @@ void enableWebAX(Platform& os, Pid pid) {
 }
 
 float singlePrecision(double v) {
-  // A plain conversion of a double past the float range is undefined.
+  // A plain conversion of a double past the float range is undefined. Up to half a step past
+  // the largest float, that float is still the nearest; from there on, infinity.
   constexpr double kMax = std::numeric_limits<float>::max();
-  if (v > kMax) return std::numeric_limits<float>::infinity();
-  if (v < -kMax) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(v);
+  constexpr double kOverflow = kMax + 0x1p103;
+  if (v >= kOverflow) return std::numeric_limits<float>::infinity();
+  if (v <= -kOverflow) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(std::clamp(v, -kMax, kMax));
 }
 
 std::string asString(const Value& v) {
