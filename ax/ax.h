@@ -33,6 +33,9 @@ std::string str(Platform& os, const Element& element, std::string_view name);
 // Sets "AXManualAccessibility" then "AXEnhancedUserInterface" on a fresh application element.
 void enableWebAX(Platform& os, Pid pid);
 
+// A screen coordinate as the hit test takes it: the nearest float, infinite past its range.
+float singlePrecision(double v);
+
 // Conversions of read values: a value of another type gives the stated default.
 std::string asString(const Value& v);                     // ""
 bool asBool(const Value& v, bool fallback);               // fallback

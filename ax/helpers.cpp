@@ -1,3 +1,7 @@
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
 #include "ax/ax.h"
 
 namespace deskhand::ax {
@@ -43,6 +47,16 @@ void enableWebAX(Platform& os, Pid pid) {
   os.ax.setAttribute(app, "AXEnhancedUserInterface", true);
 }
 
+float singlePrecision(double v) {
+  // A plain conversion of a double past the float range is undefined. Up to half a step past
+  // the largest float, that float is still the nearest; from there on, infinity.
+  constexpr double kMax = std::numeric_limits<float>::max();
+  constexpr double kOverflow = kMax + 0x1p103;
+  if (v >= kOverflow) return std::numeric_limits<float>::infinity();
+  if (v <= -kOverflow) return -std::numeric_limits<float>::infinity();
+  return static_cast<float>(std::clamp(v, -kMax, kMax));
+}
+
 std::string asString(const Value& v) {
   const std::string* s = v.string();
   return s != nullptr ? *s : std::string();
@@ -53,14 +67,20 @@ bool asBool(const Value& v, bool fallback) {
   return b != nullptr ? *b : fallback;
 }
 
+namespace {
+// A coordinate that is no number (NaN, infinite) says nothing about the screen, and a reply
+// cannot carry it as a number.
+double finiteOrZero(double v) { return std::isfinite(v) ? v : 0; }
+}  // namespace
+
 platform::Point asPoint(const Value& v) {
   const platform::Point* p = v.point();
-  return p != nullptr ? *p : platform::Point{};
+  return p != nullptr ? platform::Point{finiteOrZero(p->x), finiteOrZero(p->y)} : platform::Point{};
 }
 
 platform::Size asSize(const Value& v) {
   const platform::Size* s = v.size();
-  return s != nullptr ? *s : platform::Size{};
+  return s != nullptr ? platform::Size{finiteOrZero(s->w), finiteOrZero(s->h)} : platform::Size{};
 }
 
 Element asElement(const Value& v) {

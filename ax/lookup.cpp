@@ -1,22 +1,6 @@
-#include <cmath>
-#include <limits>
-
 #include "ax/ax.h"
 
 namespace deskhand::ax {
-
-namespace {
-
-// The hit test takes single precision: the nearest float, and an infinity past its range (a
-// plain conversion of such a double is undefined).
-float singlePrecision(double v) {
-  constexpr double kMax = std::numeric_limits<float>::max();
-  if (v > kMax) return std::numeric_limits<float>::infinity();
-  if (v < -kMax) return -std::numeric_limits<float>::infinity();
-  return static_cast<float>(v);
-}
-
-}  // namespace
 
 std::optional<Json> elementAt(Platform& os, double x, double y, std::optional<Pid> pid) {
   Element root;

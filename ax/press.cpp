@@ -38,7 +38,7 @@ Json pressAt(Platform& os, Pid pid, double x, double y, bool dbl) {
   enableWebAX(os, pid);
   // A plain application element: the process-wide messaging timeout bounds it.
   const Element app = os.ax.application(pid);
-  const Element hit = os.ax.elementAtPosition(app, static_cast<float>(x), static_cast<float>(y));
+  const Element hit = os.ax.elementAtPosition(app, singlePrecision(x), singlePrecision(y));
   if (hit) {
     // Described before acting: a press may change or remove what was at the point.
     Json record = describe(os, hit);

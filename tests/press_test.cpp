@@ -129,7 +129,10 @@ INSTANTIATE_TEST_SUITE_P(
                   focusFailsThenClick("deep", 35, false)},
         PressCase{"NoElementIsClicked", 500, false, "event", kNone, kNone, clickOnly(500, false)},
         PressCase{"NoElementWithDoubleIsDoubleClicked", 500, true, "event", kNone, kNone,
-                  clickOnly(500, true)}),
+                  clickOnly(500, true)},
+        // Past the single-precision range the hit test looks at infinity and finds nothing.
+        PressCase{"PointBeyondSinglePrecisionIsClicked", 1e300, false, "event", kNone, kNone,
+                  clickOnly(1e300, false)}),
     [](const ::testing::TestParamInfo<PressCase>& info) { return info.param.name; });
 
 TEST(PressRequest, WithoutAPidRefusesAndTouchesNothing) {

@@ -101,6 +101,36 @@ TEST(ReadingElementsTest, ReadsOnlyWhatTheWalkNeeds) {
   EXPECT_EQ(std::lround(d.elapsedMs()), 12);
 }
 
+TEST(ReadingElementsTest, GivesACoordinateThatIsNoNumberAsZero) {
+  // A record's coordinates are numbers: a NaN would leave the reply without one.
+  struct Case {
+    Json position;
+    double x;
+    double y;
+  };
+  const Case cases[] = {
+      {{{"point", {"NaN", 5}}}, 0.0, 5.0},
+      {{{"point", {3.5, "NaN"}}}, 3.5, 0.0},
+      {{{"point", {"NaN", "NaN"}}}, 0.0, 0.0},
+  };
+  for (const Case& c : cases) {
+    Desktop d(editorDesktop(
+        {window("w", "Form",
+                {control("AXButton", {{"AXTitle", "Odd"}, {"AXPosition", c.position}})})},
+        "w"));
+    const Json listed = ax::elements(d.os(), kPid, 150);
+    const Json found = ax::findElements(d.os(), kPid, "odd", 20);
+    for (const Json* records : {&listed, &found}) {
+      ASSERT_EQ(records->size(), 1u) << c.position.dump();
+      const Json& record = records->at(0);
+      EXPECT_TRUE(record.at("x").is_number_float()) << c.position.dump();
+      EXPECT_EQ(record.at("x"), c.x) << c.position.dump();
+      EXPECT_EQ(record.at("y"), c.y) << c.position.dump();
+      EXPECT_EQ(record.at("w"), 80.0) << c.position.dump();
+    }
+  }
+}
+
 // A window holding count buttons, one per node, labelled by their place.
 Json wideWindow(int count) {
   Json children = Json::array();

@@ -33,6 +33,8 @@ Json lookupDesktop() {
       {{"rect", {200, 0, 50, 50}}, {"element", "field"}, {"pid", kPid}},
       // Holds 100.7 in single precision but not in double precision.
       {{"rect", {100.69999, 300, 0.00001, 10}}, {"element", "narrow"}},
+      // Starts at the largest single-precision value.
+      {{"rect", {3.4028234663852886e38, 400, 1e38, 10}}, {"element", "narrow"}},
   };
   return desktop;
 }
@@ -59,6 +61,9 @@ TEST(ReadingLookupTest, AnswersWithTheDescribedElementOrNull) {
       {{{"cmd", "at_in"}, {"x", 10}, {"y", 10}}, "AXButton OK"},
       {{{"cmd", "at"}, {"x", 100.7}, {"y", 305}}, "AXButton Narrow"},
       {{{"cmd", "at"}, {"x", 1e300}, {"y", 5}}, "null"},
+      // Less than half a step past the largest float: that float is the nearest.
+      {{{"cmd", "at"}, {"x", 3.4028235e38}, {"y", 405}}, "AXButton Narrow"},
+      {{{"cmd", "at"}, {"x", 3.4028236e38}, {"y", 405}}, "null"},
       {{{"cmd", "focused"}}, "AXTextField Name"},  // the system-wide focus
       {{{"cmd", "focused"}, {"pid", kPid}}, "AXButton OK"},
       {{{"cmd", "focused"}, {"pid", 99}}, "null"},
