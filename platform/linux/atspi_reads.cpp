@@ -48,8 +48,38 @@ GObjectPtr<AtspiAccessible> childAt(AtspiAccessible* node, gint index) {
   return child;
 }
 
+// The object's children in one call where it offers the Collection interface: a search of its
+// direct children that every object matches answers the same list, in the same order, as asking
+// for the children one index at a time, which costs a call per child.
+std::optional<std::vector<GObjectPtr<AtspiAccessible>>> collectedChildren(AtspiAccessible* node) {
+  GObjectPtr<AtspiCollection> collection(atspi_accessible_get_collection_iface(node));
+  if (!collection) return std::nullopt;
+  GObjectPtr<AtspiMatchRule> everything(atspi_match_rule_new(
+      nullptr, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, nullptr,
+      ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, FALSE));
+  GErrorSlot error;
+  GArrayPtr matches(atspi_collection_get_matches(collection.get(), everything.get(),
+                                                 ATSPI_Collection_SORT_ORDER_CANONICAL, 0,
+                                                 /*traverse=*/FALSE, error.out()));
+  if (error || !matches) return std::nullopt;
+  std::vector<GObjectPtr<AtspiAccessible>> children;
+  children.reserve(matches->len);
+  for (guint i = 0; i < matches->len; ++i) {
+    GObjectPtr<AtspiAccessible> child(g_array_index(matches.get(), AtspiAccessible*, i));
+    if (!child) continue;
+    applyCachePolicy(child.get());
+    children.push_back(std::move(child));
+  }
+  return children;
+}
+
 std::vector<GObjectPtr<AtspiAccessible>> rawChildren(AtspiSession& session, AtspiAccessible* node) {
   std::vector<GObjectPtr<AtspiAccessible>> result;
+  if (!session.responsive(node)) return result;
+  {
+    CallTimer timer(session, node);
+    if (auto collected = collectedChildren(node)) return std::move(*collected);
+  }
   if (!session.responsive(node)) return result;
   gint count = 0;
   {
