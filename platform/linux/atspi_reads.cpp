@@ -124,6 +124,16 @@ const AtspiElement* unwrap(const Element& element) {
   return dynamic_cast<const AtspiElement*>(element.ref());
 }
 
+AtspiRole NodeFacts::role() {
+  if (!role_) role_ = roleOf(node_);
+  return *role_;
+}
+
+bool NodeFacts::has(AtspiStateType state) {
+  if (!states_) states_.emplace(node_);
+  return states_->has(state);
+}
+
 AtspiRole roleOf(AtspiAccessible* node) {
   GErrorSlot error;
   const AtspiRole role = atspi_accessible_get_role(node, error.out());
@@ -136,15 +146,15 @@ AtspiRole parentRoleOf(AtspiAccessible* node) {
   return parent ? roleOf(parent.get()) : ATSPI_ROLE_INVALID;
 }
 
-AxRole translatedRole(AtspiAccessible* node) {
+AxRole translatedRole(NodeFacts& facts) {
   RoleContext context;
-  context.role = roleOf(node);
-  if (roleNeedsParent(context.role)) context.parentRole = parentRoleOf(node);
+  context.role = facts.role();
+  if (roleNeedsParent(context.role)) context.parentRole = parentRoleOf(facts.node());
   if (context.role == ATSPI_ROLE_TEXT || context.role == ATSPI_ROLE_ENTRY) {
-    context.multiLine = StateSet(node).has(ATSPI_STATE_MULTI_LINE);
+    context.multiLine = facts.has(ATSPI_STATE_MULTI_LINE);
   }
   if (context.role == ATSPI_ROLE_COMBO_BOX) {
-    context.editable = StateSet(node).has(ATSPI_STATE_EDITABLE) || hasTextChild(node);
+    context.editable = facts.has(ATSPI_STATE_EDITABLE) || hasTextChild(facts.node());
   }
   return translateRole(context);
 }
@@ -159,10 +169,11 @@ std::string visibleDescription(AtspiAccessible* node) {
   return trimTrailing(takeString(atspi_accessible_get_description(node, error.out())));
 }
 
-Value valueOf(AtspiAccessible* node) {
-  const AtspiRole role = roleOf(node);
+Value valueOf(NodeFacts& facts) {
+  AtspiAccessible* node = facts.node();
+  const AtspiRole role = facts.role();
   if (role == ATSPI_ROLE_PASSWORD_TEXT || role == ATSPI_ROLE_INVALID) return {};
-  if (isCheckable(role)) return Value(StateSet(node).has(ATSPI_STATE_CHECKED) ? 1 : 0);
+  if (isCheckable(role)) return Value(facts.has(ATSPI_STATE_CHECKED) ? 1 : 0);
   if (isNumeric(role)) {
     GObjectPtr<AtspiValue> value(atspi_accessible_get_value_iface(node));
     if (value) {
@@ -239,9 +250,9 @@ Element labelledBy(AtspiAccessible* node) {
   return label;
 }
 
-std::optional<std::string> documentUrl(AtspiAccessible* node) {
-  if (roleOf(node) != ATSPI_ROLE_DOCUMENT_WEB) return std::nullopt;
-  GObjectPtr<AtspiDocument> document(atspi_accessible_get_document_iface(node));
+std::optional<std::string> documentUrl(NodeFacts& facts) {
+  if (facts.role() != ATSPI_ROLE_DOCUMENT_WEB) return std::nullopt;
+  GObjectPtr<AtspiDocument> document(atspi_accessible_get_document_iface(facts.node()));
   if (!document) return std::nullopt;
   for (const char* key : {"DocURL", "URI"}) {
     GErrorSlot error;
