@@ -79,7 +79,7 @@ std::vector<Value> AtspiAccessibility::copyAttributes(const Element& element,
     return values;
   }
   AtspiAccessible* node = ref->node();
-  NodeFacts facts(node);
+  NodeFacts facts(session_, node);
   for (std::size_t i = 0; i < names.size() && session_.responsive(node); ++i) {
     CallTimer timer(session_, node);
     values[i] =
@@ -246,7 +246,7 @@ int AtspiAccessibility::setAttribute(const Element& element, std::string_view na
   if (!session_.responsive(node)) return kAXErrorCannotComplete;
   CallTimer timer(session_, node);
   // Toolkits let a disabled object take the focus all the same.
-  NodeFacts facts(node);
+  NodeFacts facts(session_, node);
   if (!isSensitive(facts)) return kAXErrorCannotComplete;
   GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(node));
   if (!component) return kAXErrorAttributeUnsupported;
@@ -269,7 +269,7 @@ int AtspiAccessibility::performAction(const Element& element, std::string_view a
 }
 
 int AtspiAccessibility::press(AtspiAccessible* node) {
-  NodeFacts facts(node);
+  NodeFacts facts(session_, node);
   if (isTextField(facts.role())) return kAXErrorActionUnsupported;
   // Toolkits report a disabled object's actions as done without doing them.
   if (!isSensitive(facts)) return kAXErrorCannotComplete;

@@ -124,11 +124,6 @@ const AtspiElement* unwrap(const Element& element) {
   return dynamic_cast<const AtspiElement*>(element.ref());
 }
 
-AtspiRole NodeFacts::role() {
-  if (!role_) role_ = roleOf(node_);
-  return *role_;
-}
-
 bool NodeFacts::has(AtspiStateType state) {
   if (!states_) states_.emplace(node_);
   return states_->has(state);

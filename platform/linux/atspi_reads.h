@@ -27,18 +27,18 @@ class StateSet {
 };
 
 // What the reads of one batch learn once about their object. libatspi caches nothing of
-// transient objects (the rows and cells of tree views), so without it every read of their role
-// or states would be a call to the application, and each attribute read asks for both.
+// transient objects (the rows and cells of tree views), so without it every read of their
+// states would be a call to the application, and each attribute read asks for them.
 class NodeFacts {
  public:
-  explicit NodeFacts(AtspiAccessible* node) : node_(node) {}
+  NodeFacts(AtspiSession& session, AtspiAccessible* node) : session_(session), node_(node) {}
   AtspiAccessible* node() const { return node_; }
-  AtspiRole role();
+  AtspiRole role() { return session_.role(node_); }
   bool has(AtspiStateType state);
 
  private:
+  AtspiSession& session_;
   AtspiAccessible* node_;
-  std::optional<AtspiRole> role_;
   std::optional<StateSet> states_;
 };
 
