@@ -95,12 +95,9 @@ std::vector<GObjectPtr<AtspiAccessible>> rawChildren(AtspiSession& session, Atsp
   return result;
 }
 
-bool hasTextChild(AtspiAccessible* node) {
-  GErrorSlot error;
-  const gint count = atspi_accessible_get_child_count(node, error.out());
-  for (gint i = 0; !error && i < count; ++i) {
-    GObjectPtr<AtspiAccessible> child = childAt(node, i);
-    const AtspiRole role = child ? roleOf(child.get()) : ATSPI_ROLE_INVALID;
+bool hasTextChild(AtspiSession& session, AtspiAccessible* node) {
+  for (auto& child : rawChildren(session, node)) {
+    const AtspiRole role = session.role(child.get());
     if (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) return true;
   }
   return false;
@@ -149,7 +146,8 @@ AxRole translatedRole(NodeFacts& facts) {
     context.multiLine = facts.has(ATSPI_STATE_MULTI_LINE);
   }
   if (context.role == ATSPI_ROLE_COMBO_BOX) {
-    context.editable = facts.has(ATSPI_STATE_EDITABLE) || hasTextChild(facts.node());
+    context.editable =
+        facts.has(ATSPI_STATE_EDITABLE) || hasTextChild(facts.session(), facts.node());
   }
   return translateRole(context);
 }

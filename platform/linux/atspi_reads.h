@@ -32,6 +32,7 @@ class StateSet {
 class NodeFacts {
  public:
   NodeFacts(AtspiSession& session, AtspiAccessible* node) : session_(session), node_(node) {}
+  AtspiSession& session() const { return session_; }
   AtspiAccessible* node() const { return node_; }
   AtspiRole role() { return session_.role(node_); }
   bool has(AtspiStateType state);
