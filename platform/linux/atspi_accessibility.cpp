@@ -30,9 +30,8 @@ Element elementOf(GObjectPtr<AtspiAccessible> node) { return wrapNode(node.relea
 
 Value elementValue(Element element) { return element ? Value(std::move(element)) : Value(); }
 
-bool isSensitive(AtspiAccessible* node) {
-  StateSet states(node);
-  return states.has(ATSPI_STATE_SENSITIVE) && states.has(ATSPI_STATE_ENABLED);
+bool isSensitive(NodeFacts& facts) {
+  return facts.has(ATSPI_STATE_SENSITIVE) && facts.has(ATSPI_STATE_ENABLED);
 }
 
 // A text field's "activate" is its Enter key, a confirmation rather than a press: fields have
@@ -67,35 +66,41 @@ void AtspiAccessibility::setMessagingTimeout(const Element&, float seconds) {
 }
 
 Value AtspiAccessibility::copyAttribute(const Element& element, std::string_view name) {
-  const AtspiElement* ref = unwrap(element);
-  if (ref == nullptr) return {};
-  if (ref->facet() == Facet::SystemWide) return readSystemWide(name);
-  AtspiAccessible* node = ref->node();
-  if (!session_.responsive(node)) return {};
-  CallTimer timer(session_, node);
-  return ref->facet() == Facet::Menu ? readMenu(*ref, name) : read(*ref, name);
+  return std::move(copyAttributes(element, std::span(&name, 1)).front());
 }
 
 std::vector<Value> AtspiAccessibility::copyAttributes(const Element& element,
                                                       std::span<const std::string_view> names) {
-  std::vector<Value> values;
-  values.reserve(names.size());
-  for (std::string_view name : names) values.push_back(copyAttribute(element, name));
+  std::vector<Value> values(names.size());
+  const AtspiElement* ref = unwrap(element);
+  if (ref == nullptr) return values;
+  if (ref->facet() == Facet::SystemWide) {
+    for (std::size_t i = 0; i < names.size(); ++i) values[i] = readSystemWide(names[i]);
+    return values;
+  }
+  AtspiAccessible* node = ref->node();
+  NodeFacts facts(session_, node);
+  for (std::size_t i = 0; i < names.size() && session_.responsive(node); ++i) {
+    CallTimer timer(session_, node);
+    values[i] =
+        ref->facet() == Facet::Menu ? readMenu(*ref, facts, names[i]) : read(*ref, facts, names[i]);
+  }
   return values;
 }
 
-Value AtspiAccessibility::read(const AtspiElement& element, std::string_view name) {
+Value AtspiAccessibility::read(const AtspiElement& element, NodeFacts& facts,
+                               std::string_view name) {
   AtspiAccessible* node = element.node();
   const Attribute attribute = attributeNamed(name);
-  if (roleOf(node) == ATSPI_ROLE_APPLICATION) {
+  if (facts.role() == ATSPI_ROLE_APPLICATION) {
     Value value = readApplication(node, name);
     if (!value.absent()) return value;
   }
   switch (attribute) {
     case Attribute::Role:
-      return Value(std::string(translatedRole(node).role));
+      return Value(std::string(translatedRole(facts).role));
     case Attribute::Subrole: {
-      const std::string_view subrole = translatedRole(node).subrole;
+      const std::string_view subrole = translatedRole(facts).subrole;
       return subrole.empty() ? Value() : Value(std::string(subrole));
     }
     case Attribute::Title:
@@ -103,7 +108,7 @@ Value AtspiAccessibility::read(const AtspiElement& element, std::string_view nam
     case Attribute::Description:
       return Value(visibleDescription(node));
     case Attribute::Value:
-      return valueOf(node);
+      return valueOf(facts);
     case Attribute::TitleUIElement:
       return elementValue(labelledBy(node));
     case Attribute::PlaceholderValue: {
@@ -119,13 +124,13 @@ Value AtspiAccessibility::read(const AtspiElement& element, std::string_view nam
       return rect ? Value(Size{double(rect->width), double(rect->height)}) : Value();
     }
     case Attribute::Enabled:
-      return Value(isSensitive(node));
+      return Value(isSensitive(facts));
     case Attribute::Focused:
-      return Value(StateSet(node).has(ATSPI_STATE_FOCUSED));
+      return Value(facts.has(ATSPI_STATE_FOCUSED));
     case Attribute::Selected:
-      return Value(StateSet(node).has(ATSPI_STATE_SELECTED));
+      return Value(facts.has(ATSPI_STATE_SELECTED));
     case Attribute::Minimized:
-      return Value(StateSet(node).has(ATSPI_STATE_ICONIFIED));
+      return Value(facts.has(ATSPI_STATE_ICONIFIED));
     case Attribute::Children: {
       std::vector<Element> children = childrenOf(session_, element);
       return Value(Value::Array(children.begin(), children.end()));
@@ -138,11 +143,11 @@ Value AtspiAccessibility::read(const AtspiElement& element, std::string_view nam
       return elementValue(std::move(parent));
     }
     case Attribute::Document: {
-      std::optional<std::string> url = documentUrl(node);
+      std::optional<std::string> url = documentUrl(facts);
       return url ? Value(std::move(*url)) : Value();
     }
     case Attribute::Url: {
-      std::optional<std::string> url = documentUrl(node);
+      std::optional<std::string> url = documentUrl(facts);
       return url ? Value(Url{std::move(*url)}) : Value();
     }
     default:
@@ -163,14 +168,15 @@ std::optional<AtspiRect> AtspiAccessibility::extents(AtspiAccessible* node, Attr
   return rect;
 }
 
-Value AtspiAccessibility::readMenu(const AtspiElement& element, std::string_view name) {
+Value AtspiAccessibility::readMenu(const AtspiElement& element, NodeFacts& facts,
+                                   std::string_view name) {
   switch (attributeNamed(name)) {
     case Attribute::Role:
       return Value("AXMenu");
     case Attribute::Title:
       return Value("");
     case Attribute::Enabled:
-      return Value(isSensitive(element.node()));
+      return Value(isSensitive(facts));
     case Attribute::Children: {
       std::vector<Element> children = childrenOf(session_, element);
       return Value(Value::Array(children.begin(), children.end()));
@@ -240,7 +246,8 @@ int AtspiAccessibility::setAttribute(const Element& element, std::string_view na
   if (!session_.responsive(node)) return kAXErrorCannotComplete;
   CallTimer timer(session_, node);
   // Toolkits let a disabled object take the focus all the same.
-  if (!isSensitive(node)) return kAXErrorCannotComplete;
+  NodeFacts facts(session_, node);
+  if (!isSensitive(facts)) return kAXErrorCannotComplete;
   GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(node));
   if (!component) return kAXErrorAttributeUnsupported;
   GErrorSlot error;
@@ -262,9 +269,10 @@ int AtspiAccessibility::performAction(const Element& element, std::string_view a
 }
 
 int AtspiAccessibility::press(AtspiAccessible* node) {
-  if (isTextField(roleOf(node))) return kAXErrorActionUnsupported;
+  NodeFacts facts(session_, node);
+  if (isTextField(facts.role())) return kAXErrorActionUnsupported;
   // Toolkits report a disabled object's actions as done without doing them.
-  if (!isSensitive(node)) return kAXErrorCannotComplete;
+  if (!isSensitive(facts)) return kAXErrorCannotComplete;
   GObjectPtr<AtspiAction> actions(atspi_accessible_get_action_iface(node));
   if (!actions) return kAXErrorActionUnsupported;
   GErrorSlot countError;

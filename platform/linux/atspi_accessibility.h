@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/linux/atspi_element.h"
+#include "platform/linux/atspi_reads.h"
 #include "platform/linux/atspi_session.h"
 #include "platform/linux/vocabulary.h"
 #include "platform/linux/x11_display.h"
@@ -39,8 +40,8 @@ class AtspiAccessibility : public Accessibility {
   bool trustedWithPrompt() override;
 
  private:
-  Value read(const AtspiElement& element, std::string_view name);
-  Value readMenu(const AtspiElement& element, std::string_view name);
+  Value read(const AtspiElement& element, NodeFacts& facts, std::string_view name);
+  Value readMenu(const AtspiElement& element, NodeFacts& facts, std::string_view name);
   Value readSystemWide(std::string_view name);
   Value readApplication(AtspiAccessible* app, std::string_view name);
   std::optional<Pid> activePid();

@@ -48,8 +48,38 @@ GObjectPtr<AtspiAccessible> childAt(AtspiAccessible* node, gint index) {
   return child;
 }
 
+// The object's children in one call where it offers the Collection interface: a search of its
+// direct children that every object matches answers the same list, in the same order, as asking
+// for the children one index at a time, which costs a call per child.
+std::optional<std::vector<GObjectPtr<AtspiAccessible>>> collectedChildren(AtspiAccessible* node) {
+  GObjectPtr<AtspiCollection> collection(atspi_accessible_get_collection_iface(node));
+  if (!collection) return std::nullopt;
+  GObjectPtr<AtspiMatchRule> everything(atspi_match_rule_new(
+      nullptr, ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, nullptr,
+      ATSPI_Collection_MATCH_ALL, nullptr, ATSPI_Collection_MATCH_ALL, FALSE));
+  GErrorSlot error;
+  GArrayPtr matches(atspi_collection_get_matches(collection.get(), everything.get(),
+                                                 ATSPI_Collection_SORT_ORDER_CANONICAL, 0,
+                                                 /*traverse=*/FALSE, error.out()));
+  if (error || !matches) return std::nullopt;
+  std::vector<GObjectPtr<AtspiAccessible>> children;
+  children.reserve(matches->len);
+  for (guint i = 0; i < matches->len; ++i) {
+    GObjectPtr<AtspiAccessible> child(g_array_index(matches.get(), AtspiAccessible*, i));
+    if (!child) continue;
+    applyCachePolicy(child.get());
+    children.push_back(std::move(child));
+  }
+  return children;
+}
+
 std::vector<GObjectPtr<AtspiAccessible>> rawChildren(AtspiSession& session, AtspiAccessible* node) {
   std::vector<GObjectPtr<AtspiAccessible>> result;
+  if (!session.responsive(node)) return result;
+  {
+    CallTimer timer(session, node);
+    if (auto collected = collectedChildren(node)) return std::move(*collected);
+  }
   if (!session.responsive(node)) return result;
   gint count = 0;
   {
@@ -65,12 +95,9 @@ std::vector<GObjectPtr<AtspiAccessible>> rawChildren(AtspiSession& session, Atsp
   return result;
 }
 
-bool hasTextChild(AtspiAccessible* node) {
-  GErrorSlot error;
-  const gint count = atspi_accessible_get_child_count(node, error.out());
-  for (gint i = 0; !error && i < count; ++i) {
-    GObjectPtr<AtspiAccessible> child = childAt(node, i);
-    const AtspiRole role = child ? roleOf(child.get()) : ATSPI_ROLE_INVALID;
+bool hasTextChild(AtspiSession& session, AtspiAccessible* node) {
+  for (auto& child : rawChildren(session, node)) {
+    const AtspiRole role = session.role(child.get());
     if (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) return true;
   }
   return false;
@@ -94,6 +121,11 @@ const AtspiElement* unwrap(const Element& element) {
   return dynamic_cast<const AtspiElement*>(element.ref());
 }
 
+bool NodeFacts::has(AtspiStateType state) {
+  if (!states_) states_.emplace(node_);
+  return states_->has(state);
+}
+
 AtspiRole roleOf(AtspiAccessible* node) {
   GErrorSlot error;
   const AtspiRole role = atspi_accessible_get_role(node, error.out());
@@ -106,15 +138,16 @@ AtspiRole parentRoleOf(AtspiAccessible* node) {
   return parent ? roleOf(parent.get()) : ATSPI_ROLE_INVALID;
 }
 
-AxRole translatedRole(AtspiAccessible* node) {
+AxRole translatedRole(NodeFacts& facts) {
   RoleContext context;
-  context.role = roleOf(node);
-  if (roleNeedsParent(context.role)) context.parentRole = parentRoleOf(node);
+  context.role = facts.role();
+  if (roleNeedsParent(context.role)) context.parentRole = parentRoleOf(facts.node());
   if (context.role == ATSPI_ROLE_TEXT || context.role == ATSPI_ROLE_ENTRY) {
-    context.multiLine = StateSet(node).has(ATSPI_STATE_MULTI_LINE);
+    context.multiLine = facts.has(ATSPI_STATE_MULTI_LINE);
   }
   if (context.role == ATSPI_ROLE_COMBO_BOX) {
-    context.editable = StateSet(node).has(ATSPI_STATE_EDITABLE) || hasTextChild(node);
+    context.editable =
+        facts.has(ATSPI_STATE_EDITABLE) || hasTextChild(facts.session(), facts.node());
   }
   return translateRole(context);
 }
@@ -129,10 +162,11 @@ std::string visibleDescription(AtspiAccessible* node) {
   return trimTrailing(takeString(atspi_accessible_get_description(node, error.out())));
 }
 
-Value valueOf(AtspiAccessible* node) {
-  const AtspiRole role = roleOf(node);
+Value valueOf(NodeFacts& facts) {
+  AtspiAccessible* node = facts.node();
+  const AtspiRole role = facts.role();
   if (role == ATSPI_ROLE_PASSWORD_TEXT || role == ATSPI_ROLE_INVALID) return {};
-  if (isCheckable(role)) return Value(StateSet(node).has(ATSPI_STATE_CHECKED) ? 1 : 0);
+  if (isCheckable(role)) return Value(facts.has(ATSPI_STATE_CHECKED) ? 1 : 0);
   if (isNumeric(role)) {
     GObjectPtr<AtspiValue> value(atspi_accessible_get_value_iface(node));
     if (value) {
@@ -209,9 +243,9 @@ Element labelledBy(AtspiAccessible* node) {
   return label;
 }
 
-std::optional<std::string> documentUrl(AtspiAccessible* node) {
-  if (roleOf(node) != ATSPI_ROLE_DOCUMENT_WEB) return std::nullopt;
-  GObjectPtr<AtspiDocument> document(atspi_accessible_get_document_iface(node));
+std::optional<std::string> documentUrl(NodeFacts& facts) {
+  if (facts.role() != ATSPI_ROLE_DOCUMENT_WEB) return std::nullopt;
+  GObjectPtr<AtspiDocument> document(atspi_accessible_get_document_iface(facts.node()));
   if (!document) return std::nullopt;
   for (const char* key : {"DocURL", "URI"}) {
     GErrorSlot error;

@@ -26,15 +26,32 @@ class StateSet {
   GObjectPtr<AtspiStateSet> set_;
 };
 
+// What the reads of one batch learn once about their object. libatspi caches nothing of
+// transient objects (the rows and cells of tree views), so without it every read of their
+// states would be a call to the application, and each attribute read asks for them.
+class NodeFacts {
+ public:
+  NodeFacts(AtspiSession& session, AtspiAccessible* node) : session_(session), node_(node) {}
+  AtspiSession& session() const { return session_; }
+  AtspiAccessible* node() const { return node_; }
+  AtspiRole role() { return session_.role(node_); }
+  bool has(AtspiStateType state);
+
+ private:
+  AtspiSession& session_;
+  AtspiAccessible* node_;
+  std::optional<StateSet> states_;
+};
+
 AtspiRole roleOf(AtspiAccessible* node);
 AtspiRole parentRoleOf(AtspiAccessible* node);
-AxRole translatedRole(AtspiAccessible* node);
+AxRole translatedRole(NodeFacts& facts);
 // Name or description without the trailing padding the user does not see.
 std::string visibleName(AtspiAccessible* node);
 std::string visibleDescription(AtspiAccessible* node);
 // The text contents, the numeric value, or the checked state as 1 / 0; absent for password
 // text, whose contents are never read.
-Value valueOf(AtspiAccessible* node);
+Value valueOf(NodeFacts& facts);
 std::optional<std::string> objectAttribute(AtspiAccessible* node, const char* name);
 // Screen extents; absent when unreadable or reported as the "nowhere" of closed menu items.
 std::optional<AtspiRect> extentsOf(AtspiAccessible* node);
@@ -43,7 +60,7 @@ std::optional<AtspiRect> extentsOf(AtspiAccessible* node);
 std::vector<Element> childrenOf(AtspiSession& session, const AtspiElement& element);
 Element parentOf(const AtspiElement& element);
 Element labelledBy(AtspiAccessible* node);
-std::optional<std::string> documentUrl(AtspiAccessible* node);
+std::optional<std::string> documentUrl(NodeFacts& facts);
 
 // The application's top-level windows (frames and dialogs) that are shown or minimised.
 std::vector<GObjectPtr<AtspiAccessible>> windowsOf(AtspiSession& session, AtspiAccessible* app);

@@ -36,6 +36,7 @@ AtspiSession::AtspiSession() {
 void AtspiSession::beginRequest() {
   unresponsive_.clear();
   applications_.clear();
+  roles_.clear();
   webAccessibility.reset();
 }
 
@@ -52,6 +53,16 @@ bool AtspiSession::responsive(AtspiAccessible* node) const {
 
 void AtspiSession::markUnresponsive(AtspiAccessible* node) {
   unresponsive_.insert(busNameOf(node));
+}
+
+AtspiRole AtspiSession::role(AtspiAccessible* node) {
+  if (auto known = roles_.find(node); known != roles_.end()) return known->second.role;
+  GErrorSlot error;
+  AtspiRole role = atspi_accessible_get_role(node, error.out());
+  if (error) role = ATSPI_ROLE_INVALID;
+  roles_.emplace(node,
+                 KnownRole{shareGObject(static_cast<AtspiAccessible*>(g_object_ref(node))), role});
+  return role;
 }
 
 CallTimer::~CallTimer() {

@@ -39,6 +39,11 @@ class AtspiSession {
   // reused, so the answer is kept for the life of the process.
   std::optional<Pid> pidOf(AtspiAccessible* node);
 
+  // The object's role, asked of its application at most once per request: libatspi keeps no
+  // role of transient objects (the rows and cells of tree views), and the reads of a walk ask
+  // for a node's role with each attribute.
+  AtspiRole role(AtspiAccessible* node);
+
   // Whether switching web content accessibility on worked; asked at most once per request.
   std::optional<bool> webAccessibility;
 
@@ -47,6 +52,11 @@ class AtspiSession {
   std::unordered_set<std::string> unresponsive_;
   std::unordered_map<Pid, std::shared_ptr<AtspiAccessible>> applications_;
   std::unordered_map<std::string, Pid> pids_;
+  struct KnownRole {
+    std::shared_ptr<AtspiAccessible> node;  // held so that its address names no other object
+    AtspiRole role;
+  };
+  std::unordered_map<AtspiAccessible*, KnownRole> roles_;
 };
 
 // Measures one read of an object; when it took the whole timeout, its application is marked
