@@ -25,10 +25,6 @@ bool isCandidate(const std::string& role, int depth) {
   return ACTIONABLE.count(role) != 0 || (role == kStaticText && depth <= kDeepestListedStaticText);
 }
 
-void enqueueChildren(WalkQueue<Entry>& queue, const Value& children, int depth) {
-  for (Element& child : asElements(children)) queue.push(std::move(child), depth);
-}
-
 // The listed record of a candidate of at least 2 x 2 points; null when it is not listed.
 Json listCandidate(Platform& os, const Element& element, const std::string& role,
                    platform::Point at, platform::Size size) {
@@ -87,7 +83,7 @@ Json elements(Platform& os, Pid pid, std::int64_t limit) {
   const Value window = attr(os, app, "AXFocusedWindow");
   if (window.absent()) return Json::array();
 
-  WalkQueue<Entry> queue;
+  WalkQueue<Entry> queue(kMaxNodes);
   queue.push(asElement(window), 0);
   Json records = recordsFor(limit, kMaxNodes);
   std::size_t taken = 0;
@@ -101,7 +97,7 @@ Json elements(Platform& os, Pid pid, std::int64_t limit) {
     const int childDepth = entry.depth + 1;
 
     if (!isCandidate(role, entry.depth)) {
-      if (expand) enqueueChildren(queue, attr(os, entry.element, "AXChildren"), childDepth);
+      if (expand) queue.pushChildren(attr(os, entry.element, "AXChildren"), childDepth);
     } else {
       Batch geometry;
       const std::size_t positionAt = geometry.add("AXPosition");
@@ -113,7 +109,7 @@ Json elements(Platform& os, Pid pid, std::int64_t limit) {
         Json record = listCandidate(os, entry.element, role, asPoint(values[positionAt]), size);
         if (!record.is_null()) records.push_back(std::move(record));
       }
-      if (expand) enqueueChildren(queue, values[childrenAt], childDepth);
+      if (expand) queue.pushChildren(values[childrenAt], childDepth);
     }
     ++taken;
     if (queue.empty()) break;

@@ -69,7 +69,7 @@ Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t lim
   std::vector<Element> roots = searchRoots(os, app, frontCount);
   if (roots.empty()) return Json::array();
 
-  WalkQueue<Entry> queue;
+  WalkQueue<Entry> queue(kMaxNodes);
   for (std::size_t i = 0; i < roots.size(); ++i) queue.push(std::move(roots[i]), 0, i < frontCount);
   Json records = recordsFor(limit, kMaxNodes);
   std::size_t taken = 0;
@@ -121,11 +121,7 @@ Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t lim
                         entry.front));
       }
     }
-    if (expand) {
-      for (Element& child : asElements(more[childrenAt])) {
-        queue.push(std::move(child), entry.depth + 1, entry.front);
-      }
-    }
+    if (expand) queue.pushChildren(more[childrenAt], entry.depth + 1, entry.front);
     ++taken;
     if (queue.empty()) break;
   }

@@ -12,22 +12,30 @@ constexpr std::size_t kValueChars = 60;
 constexpr std::size_t kPlaceholderChars = 40;
 }  // namespace
 
+// Every listed record has the same ten keys. Copying a record that already holds them makes no
+// key comparisons and no rebalancing; the values then go in walking the keys in their order.
+const Json& listedKeys() {
+  static const Json keys = {
+      {"enabled", nullptr}, {"h", nullptr},      {"label", nullptr}, {"placeholder", nullptr},
+      {"role", nullptr},    {"secure", nullptr}, {"value", nullptr}, {"w", nullptr},
+      {"x", nullptr},       {"y", nullptr}};
+  return keys;
+}
+
 Json listedRecord(const ListedFields& f) {
-  Json record(Json::value_t::object);
-  Json::object_t& keys = *record.get_ptr<Json::object_t*>();
-  const auto put = [&keys](const char* key, Json value) {
-    keys.emplace_hint(keys.end(), key, std::move(value));
-  };
-  put("enabled", f.enabled);
-  put("h", f.size.h);
-  put("label", text::firstCharacters(f.label, kLabelChars));
-  put("placeholder", text::firstCharacters(f.placeholder, kPlaceholderChars));
-  put("role", f.role);
-  put("secure", f.secure);
-  put("value", text::firstCharacters(f.value, kValueChars));
-  put("w", f.size.w);
-  put("x", f.at.x);
-  put("y", f.at.y);
+  Json record = listedKeys();
+  auto key = record.get_ptr<Json::object_t*>()->begin();
+  const auto next = [&key](Json value) { (key++)->second = std::move(value); };
+  next(f.enabled);                                                // "enabled"
+  next(f.size.h);                                                 // "h"
+  next(text::firstCharacters(f.label, kLabelChars));              // "label"
+  next(text::firstCharacters(f.placeholder, kPlaceholderChars));  // "placeholder"
+  next(f.role);                                                   // "role"
+  next(f.secure);                                                 // "secure"
+  next(text::firstCharacters(f.value, kValueChars));              // "value"
+  next(f.size.w);                                                 // "w"
+  next(f.at.x);                                                   // "x"
+  next(f.at.y);                                                   // "y"
   return record;
 }
 

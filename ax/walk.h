@@ -37,7 +37,7 @@ struct ListedFields {
 };
 
 // The ten keys both records share, texts cut to their lengths. Walks build one record per
-// listed node, so it is built key by key in key order rather than from pairs.
+// listed node, so it is built from a copy of the keys rather than from pairs.
 Json listedRecord(const ListedFields& fields);
 
 // Elements smaller than 2 x 2 points (or of unknown size) are not listed; their children are.
@@ -66,10 +66,13 @@ class Batch {
 
 // The walk's first-in first-out queue. A deque grows in small blocks and gives them back as
 // the walk moves on: one contiguous buffer would make large allocations that cost the heap
-// more than the walk's own work.
+// more than the walk's own work. A walk takes at most maxTaken entries, in the order they were
+// pushed, so an entry pushed after maxTaken others would never be taken: it is not kept.
 template <typename Entry>
 class WalkQueue {
  public:
+  explicit WalkQueue(std::size_t maxTaken) : room_(maxTaken) {}
+
   bool empty() const { return entries_.empty(); }
   Entry take() {
     Entry entry = std::move(entries_.front());
@@ -78,11 +81,25 @@ class WalkQueue {
   }
   template <typename... Args>
   void push(Args&&... args) {
+    if (room_ == 0) return;
+    --room_;
     entries_.push_back(Entry{std::forward<Args>(args)...});
+  }
+  // Every item of an "AXChildren" value in order, each with the same further fields; an item
+  // that is not an element goes in as an empty handle, whose reads fail.
+  template <typename... Fields>
+  void pushChildren(const Value& children, const Fields&... fields) {
+    const Value::Array* items = children.array();
+    if (items == nullptr) return;
+    for (const Value& item : *items) {
+      if (room_ == 0) return;
+      push(asElement(item), fields...);
+    }
   }
 
  private:
   std::deque<Entry> entries_;
+  std::size_t room_;
 };
 
 // An empty array with room for the records a walk can give, taken at once rather than by

@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 #include <time.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
@@ -137,6 +138,27 @@ class RecordingAccessibility final : public platform::Accessibility {
   platform::Accessibility& sim_;
 };
 
+// Forwards to the simulated clock, recording every reading so that it can be replayed: the
+// walks read the clock before each node, and that reading is the OS's cost, not ours.
+class RecordingClock final : public platform::Clock {
+ public:
+  RecordingClock(platform::Clock& sim, std::vector<std::function<void()>>& calls)
+      : sim_(sim), calls_(calls) {}
+
+  double nowSeconds() override {
+    calls_.push_back([this] { benchmark::DoNotOptimize(sim_.nowSeconds()); });
+    return sim_.nowSeconds();
+  }
+  void sleepMs(std::uint32_t ms) override {
+    calls_.push_back([this, ms] { sim_.sleepMs(ms); });
+    sim_.sleepMs(ms);
+  }
+
+ private:
+  platform::Clock& sim_;
+  std::vector<std::function<void()>>& calls_;
+};
+
 using Walk = std::function<Json(Platform&)>;
 
 double threadCpuNs() {
@@ -145,8 +167,20 @@ double threadCpuNs() {
   return static_cast<double>(t.tv_sec) * 1e9 + static_cast<double>(t.tv_nsec);
 }
 
-// Times the walk per node taken ("per_node"), then the replay of the calls it made into the
-// simulated desktop ("sim_per_node"); the agent's own cost is the difference.
+// Kept out of line under these names so that scripts/walk-instructions can count the
+// instructions of each alone under callgrind.
+[[gnu::noinline]] void timedWalk(const Walk& walk, Platform& os) {
+  benchmark::DoNotOptimize(walk(os));
+}
+
+[[gnu::noinline]] void replayedCalls(const std::vector<std::function<void()>>& calls) {
+  for (const auto& call : calls) call();
+}
+
+// Times the walk per node taken ("ns_per_node"), then the replay of the calls it made into the
+// simulated desktop ("sim_ns_per_node"); the difference is the agent's own cost
+// ("own_ns_per_node"). Both are measured in CPU time of this thread, so that a busy machine
+// counts alike.
 void runWalk(benchmark::State& state, const Walk& walk) {
   const int count = static_cast<int>(state.range(0));
   std::string error;
@@ -159,26 +193,28 @@ void runWalk(benchmark::State& state, const Walk& walk) {
   app::prepare(os);
 
   RecordingAccessibility recorder(os.ax);
+  RecordingClock clock(os.clock, recorder.calls);
   Platform recorded{recorder,  os.events, os.workspace, os.pasteboard, os.windows,
-                    os.screen, os.owner,  os.clock,     os.mainLoop};
+                    os.screen, os.owner,  clock,        os.mainLoop};
   walk(recorded);
   const auto nodes = static_cast<double>(recorder.nodes);
 
-  for (auto _ : state) benchmark::DoNotOptimize(walk(os));
+  const double walkStart = threadCpuNs();
+  for (auto _ : state) timedWalk(walk, os);
+  const double walkNs = (threadCpuNs() - walkStart) / static_cast<double>(state.iterations());
 
-  // The replay runs outside the timed loop, so that the figures above are the plain walk's. It
-  // is measured in CPU time of this thread, as the walk is, so that a busy machine counts alike.
+  // The replay runs outside the timed loop, so that the benchmark's own time column is the
+  // plain walk's.
   constexpr int kReplays = 20;
-  const double start = threadCpuNs();
-  for (int r = 0; r < kReplays; ++r) {
-    for (const auto& call : recorder.calls) call();
-  }
-  const double replayNs = threadCpuNs() - start;
+  const double replayStart = threadCpuNs();
+  for (int r = 0; r < kReplays; ++r) replayedCalls(recorder.calls);
+  const double replayNs = (threadCpuNs() - replayStart) / kReplays;
 
   state.counters["nodes"] = nodes;
-  state.counters["per_node"] = benchmark::Counter(
-      nodes, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-  state.counters["sim_ns_per_node"] = replayNs / kReplays / nodes;
+  state.counters["replays"] = kReplays;
+  state.counters["ns_per_node"] = walkNs / nodes;
+  state.counters["sim_ns_per_node"] = replayNs / nodes;
+  state.counters["own_ns_per_node"] = (walkNs - replayNs) / nodes;
 }
 
 void elementsWalk(benchmark::State& state) {

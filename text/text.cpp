@@ -19,20 +19,20 @@ bool isAscii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
 
-// Replaces a removed literal everywhere, left to right, without rescanning the joined text.
+// Removes a literal everywhere, left to right, without rescanning the joined text. Removing only
+// shortens the text, so it is compacted in place: no text pays for a copy.
 void removeAll(std::string& s, std::string_view what) {
   std::size_t at = s.find(what);
-  // Most texts hold nothing to remove: they must not pay for a copy.
   if (at == std::string::npos) return;
-  std::string out;
-  out.reserve(s.size());
-  std::size_t from = 0;
-  for (; at != std::string::npos; at = s.find(what, from)) {
-    out.append(s, from, at - from);
-    from = at + what.size();
+  std::size_t kept = at;
+  while (at != std::string::npos) {
+    const std::size_t from = at + what.size();
+    at = s.find(what, from);
+    const std::size_t end = at == std::string::npos ? s.size() : at;
+    std::copy(s.data() + from, s.data() + end, s.data() + kept);
+    kept += end - from;
   }
-  out.append(s, from, std::string::npos);
-  s = std::move(out);
+  s.resize(kept);
 }
 
 // Creating a break iterator costs far more than using one, and texts are cut for every element

@@ -123,6 +123,7 @@ std::vector<Value> SimAccessibility::copyAttributes(const Element& element,
                                                     std::span<const std::string_view> names) {
   auto lock = s_.look();
   std::vector<Value> values;
+  values.reserve(names.size());
   for (std::string_view name : names) values.push_back(read(element, name));
   return values;
 }
