@@ -37,12 +37,12 @@ void enableWebAX(Platform& os, Pid pid);
 float singlePrecision(double v);
 
 // Conversions of read values: a value of another type gives the stated default.
-std::string asString(const Value& v);                     // ""
-bool asBool(const Value& v, bool fallback);               // fallback
-platform::Point asPoint(const Value& v);                  // (0, 0)
-platform::Size asSize(const Value& v);                    // (0, 0)
-Element asElement(const Value& v);                        // empty handle
-std::vector<Element> asElements(const Value& v);          // none
+std::string asString(const Value& v);             // ""
+bool asBool(const Value& v, bool fallback);       // fallback
+platform::Point asPoint(const Value& v);          // (0, 0)
+platform::Size asSize(const Value& v);            // (0, 0)
+Element asElement(const Value& v);                // empty handle
+std::vector<Element> asElements(const Value& v);  // none
 
 // The described record of an element (never fails).
 Json describe(Platform& os, const Element& element);

@@ -144,8 +144,8 @@ struct MouseEvent {
   MouseType type = MouseType::Moved;
   Point at;
   MouseButton button = MouseButton::Left;
-  std::int64_t clicks = 1;             // the click-state field, always set
-  std::optional<EventFlags> flags;     // absent: the event keeps the flags the OS gave it
+  std::int64_t clicks = 1;          // the click-state field, always set
+  std::optional<EventFlags> flags;  // absent: the event keeps the flags the OS gave it
 };
 
 struct KeyEvent {
@@ -179,8 +179,7 @@ class Events {
   virtual EventSource createSource() = 0;
   virtual bool postMouse(const EventSource& src, const MouseEvent& event,
                          std::optional<Pid> pid) = 0;
-  virtual bool postKey(const EventSource& src, const KeyEvent& event,
-                       std::optional<Pid> pid) = 0;
+  virtual bool postKey(const EventSource& src, const KeyEvent& event, std::optional<Pid> pid) = 0;
   virtual bool postScroll(const EventSource& src, const ScrollEvent& event,
                           std::optional<Pid> pid) = 0;
 };

@@ -15,7 +15,8 @@ using testing::ChildProcess;
 using testing::tempPath;
 using testing::writeTempFile;
 
-constexpr const char* kDesktop = R"({"frontmost": 42, "apps": [{"pid": 42, "id": "com.example.a", "name": "A"}],
+constexpr const char* kDesktop =
+    R"({"frontmost": 42, "apps": [{"pid": 42, "id": "com.example.a", "name": "A"}],
                                      "permissions": {"ax": true, "screen": false}})";
 
 struct Agent {
@@ -53,10 +54,13 @@ struct Agent {
 TEST(Protocol, EchoesTheIdWhateverItsType) {
   Agent agent;
   const std::vector<std::pair<std::string, json>> cases = {
-      {R"("abc")", "abc"},     {"7", 7},           {"null", nullptr},
+      {R"("abc")", "abc"},
+      {"7", 7},
+      {"null", nullptr},
       {"[1,{\"a\":2}]", json::parse(R"([1,{"a":2}])")},
       {R"({"k":[true]})", json::parse(R"({"k":[true]})")},
-      {"2.5", 2.5},            {"false", false},
+      {"2.5", 2.5},
+      {"false", false},
   };
   for (const auto& [id, expected] : cases) {
     const json reply = agent.ask(R"({"cmd":"front_pid","id":)" + id + "}");
@@ -126,7 +130,8 @@ TEST(Protocol, AnswersALastLineWithoutLineFeedThenExitsWithZero) {
   Agent agent;
   agent.child.write(R"({"cmd":"front_pid","id":"last"})");
   agent.child.closeStdin();
-  EXPECT_EQ(agent.child.readRest(), R"({"id":"last","ok":true,"pid":42})" "\n");
+  EXPECT_EQ(agent.child.readRest(), R"({"id":"last","ok":true,"pid":42})"
+                                    "\n");
   EXPECT_EQ(agent.child.wait(), 0);
 }
 

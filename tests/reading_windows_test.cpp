@@ -88,7 +88,8 @@ TEST(ReadingWindowsTest, ReadsThePageAddressOfBrowsersOnly) {
       {"com.apple.Safari", Json::object(), webAreaAfter(399), ""},  // the 401st element
   };
   for (const Case& c : cases) {
-    Desktop d(Json{{"frontmost", 1}, {"apps", {appWithWindow(1, c.id, c.windowAttrs, c.children)}}});
+    Desktop d(
+        Json{{"frontmost", 1}, {"apps", {appWithWindow(1, c.id, c.windowAttrs, c.children)}}});
     const Json reply = protocol::handle(d.os(), {{"cmd", "front"}, {"pid", 2}});
     EXPECT_EQ(reply, Json({{"ok", true},
                            {"app", {{"id", c.id}, {"name", "App 1"}, {"pid", 1}}},

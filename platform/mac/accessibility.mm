@@ -40,8 +40,8 @@ std::vector<Value> MacAccessibility::copyAttributes(const Element& element,
     owned.push_back(toCfString(name));
     raw.push_back(owned.back().get());
   }
-  CfOwned<CFArrayRef> cfNames(CFArrayCreate(kCFAllocatorDefault, raw.data(),
-                                            static_cast<CFIndex>(raw.size()), &kCFTypeArrayCallBacks));
+  CfOwned<CFArrayRef> cfNames(CFArrayCreate(
+      kCFAllocatorDefault, raw.data(), static_cast<CFIndex>(raw.size()), &kCFTypeArrayCallBacks));
   CfOwned<CFArrayRef> values;
   // Option 0: a failing attribute gives an AX error value in its place rather than failing all.
   if (AXUIElementCopyMultipleAttributeValues(ref, cfNames.get(), 0, values.out()) !=
@@ -81,7 +81,8 @@ std::optional<std::vector<std::string>> MacAccessibility::actionNames(const Elem
   std::vector<std::string> out;
   for (CFIndex i = 0; i < CFArrayGetCount(names.get()); ++i) {
     CFTypeRef item = CFArrayGetValueAtIndex(names.get(), i);
-    if (CFGetTypeID(item) == CFStringGetTypeID()) out.push_back(toString(static_cast<CFStringRef>(item)));
+    if (CFGetTypeID(item) == CFStringGetTypeID())
+      out.push_back(toString(static_cast<CFStringRef>(item)));
   }
   return out;
 }

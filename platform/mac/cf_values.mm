@@ -28,16 +28,17 @@ std::string toString(CFStringRef s) {
 }
 
 CfOwned<CFStringRef> toCfString(std::string_view s) {
-  return CfOwned<CFStringRef>(CFStringCreateWithBytes(
-      kCFAllocatorDefault, reinterpret_cast<const UInt8*>(s.data()),
-      static_cast<CFIndex>(s.size()), kCFStringEncodingUTF8, false));
+  return CfOwned<CFStringRef>(
+      CFStringCreateWithBytes(kCFAllocatorDefault, reinterpret_cast<const UInt8*>(s.data()),
+                              static_cast<CFIndex>(s.size()), kCFStringEncodingUTF8, false));
 }
 
 Value toValue(CFTypeRef value) {
   if (value == nullptr) return Value();
   const CFTypeID type = CFGetTypeID(value);
   if (type == CFStringGetTypeID()) return Value(toString(static_cast<CFStringRef>(value)));
-  if (type == CFBooleanGetTypeID()) return Value(CFBooleanGetValue(static_cast<CFBooleanRef>(value)) != 0);
+  if (type == CFBooleanGetTypeID())
+    return Value(CFBooleanGetValue(static_cast<CFBooleanRef>(value)) != 0);
   if (type == CFNumberGetTypeID()) {
     double d = 0;
     CFNumberGetValue(static_cast<CFNumberRef>(value), kCFNumberDoubleType, &d);

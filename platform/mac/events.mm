@@ -5,7 +5,9 @@ namespace deskhand::platform::mac {
 
 namespace {
 
-CGEventSourceRef sourceOf(const EventSource& src) { return static_cast<CGEventSourceRef>(src.get()); }
+CGEventSourceRef sourceOf(const EventSource& src) {
+  return static_cast<CGEventSourceRef>(src.get());
+}
 
 // Posts to the process when there is a pid, otherwise where hardware input enters the system.
 void deliver(CGEventRef event, std::optional<Pid> pid) {

@@ -1,5 +1,6 @@
-#include "platform/mac/services.h"
 #include "platform/native.h"
+
+#include "platform/mac/services.h"
 
 namespace deskhand::platform {
 
@@ -8,8 +9,8 @@ namespace {
 class MacBackend : public NativeBackend {
  public:
   Platform platform() override {
-    return Platform{ax_, events_, workspace_, pasteboard_, windows_, screen_, owner_, clock_,
-                    mainLoop_};
+    return Platform{ax_,     events_, workspace_, pasteboard_, windows_,
+                    screen_, owner_,  clock_,     mainLoop_};
   }
 
  private:

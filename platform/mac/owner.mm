@@ -33,7 +33,8 @@ void MacOwner::evaluate(std::string_view reason, std::function<void(OwnerOutcome
                                 outcome.success = success;
                                 if (error != nil) {
                                   OwnerError e;
-                                  if ([error.domain isEqualToString:LAErrorDomain]) e.code = error.code;
+                                  if ([error.domain isEqualToString:LAErrorDomain])
+                                    e.code = error.code;
                                   e.description = error.localizedDescription.UTF8String;
                                   outcome.error = e;
                                 }

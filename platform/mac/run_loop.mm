@@ -1,9 +1,9 @@
 #import <Foundation/Foundation.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <unistd.h>
 
 #include "platform/mac/services.h"
 

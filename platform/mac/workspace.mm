@@ -56,14 +56,15 @@ std::optional<RunningApp> MacWorkspace::byPid(Pid pid) {
 }
 
 std::optional<std::string> MacWorkspace::urlForBundleIdentifier(std::string_view identifier) {
-  NSURL* url = [NSWorkspace.sharedWorkspace URLForApplicationWithBundleIdentifier:nsString(identifier)];
+  NSURL* url =
+      [NSWorkspace.sharedWorkspace URLForApplicationWithBundleIdentifier:nsString(identifier)];
   if (url == nil) return std::nullopt;
   return stringOf(url.path);
 }
 
 std::optional<std::vector<std::string>> MacWorkspace::listFolder(std::string_view path) {
-  NSArray<NSString*>* names =
-      [NSFileManager.defaultManager contentsOfDirectoryAtPath:nsString(path) error:nil];
+  NSArray<NSString*>* names = [NSFileManager.defaultManager contentsOfDirectoryAtPath:nsString(path)
+                                                                                error:nil];
   if (names == nil) return std::nullopt;
   std::vector<std::string> out;
   for (NSString* name in names) out.emplace_back(name.UTF8String);
