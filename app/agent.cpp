@@ -4,19 +4,19 @@
 #include <string>
 #include <thread>
 
-#include "ax/ax.h"
 #include "input/input.h"
-#include "menus/menus.h"
 #include "owner/owner.h"
 #include "protocol/protocol.h"
+#include "reading/reading.h"
+#include "windows/windows.h"
 
 namespace deskhand::app {
 
 void prepare(Platform& os) {
   const platform::Element systemWide = os.ax.systemWide();
   os.ax.setMessagingTimeout(systemWide, 1.5f);
-  menus::buildBrowserIds();
-  ax::buildActionable();
+  windows::buildBrowserIds();
+  reading::buildActionable();
   input::createSrc(os);
   input::buildKeys();
 }

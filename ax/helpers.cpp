@@ -10,22 +10,6 @@ namespace {
 constexpr float kMessagingTimeoutSeconds = 1.5f;
 }
 
-std::unordered_set<std::string> ACTIONABLE;
-
-void buildActionable() {
-  ACTIONABLE = {"AXButton",      "AXTextField",
-                "AXTextArea",    "AXSecureTextField",
-                "AXCheckBox",    "AXRadioButton",
-                "AXPopUpButton", "AXComboBox",
-                "AXMenuButton",  "AXLink",
-                "AXMenuItem",    "AXMenuBarItem",
-                "AXTab",         "AXSlider",
-                "AXIncrementor", "AXCell",
-                "AXRow",         "AXDisclosureTriangle",
-                "AXSearchField", "AXDateField",
-                "AXColorWell",   "AXSegmentedControl"};
-}
-
 Element axApp(Platform& os, Pid pid) {
   Element app = os.ax.application(pid);
   os.ax.setMessagingTimeout(app, kMessagingTimeoutSeconds);

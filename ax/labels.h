@@ -1,5 +1,5 @@
-// Rules every element reader of ax/ shares: which elements hold a secret and how an element's
-// label is found. Internal to ax/.
+// Rules every element reader shares: which elements hold a secret and how an element's
+// label is found.
 #pragma once
 
 #include <string>

@@ -1,5 +1,5 @@
 // What the two tree walks ("elements" and "find") share: the queue, the expansion rule and
-// batched reads. Internal to ax/.
+// batched reads.
 #pragma once
 
 #include <array>

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "app/agent.h"
-#include "ax/ax.h"
 #include "platform/sim/sim_desktop.h"
+#include "reading/reading.h"
 
 namespace deskhand {
 namespace {
@@ -218,18 +218,18 @@ void runWalk(benchmark::State& state, const Walk& walk) {
 }
 
 void elementsWalk(benchmark::State& state) {
-  runWalk(state, [](Platform& os) { return ax::elements(os, kPid, kNoLimit); });
+  runWalk(state, [](Platform& os) { return reading::elements(os, kPid, kNoLimit); });
 }
 
 // A query that few elements hold ("Field 1...", one text field in about 45).
 void findWalk(benchmark::State& state) {
-  runWalk(state, [](Platform& os) { return ax::findElements(os, kPid, "field 1", kNoLimit); });
+  runWalk(state, [](Platform& os) { return reading::findElements(os, kPid, "field 1", kNoLimit); });
 }
 
 // Texts, fields and check boxes hold "e": three nodes in five are hits, with their geometry and
 // state read and a record built.
 void findManyHitsWalk(benchmark::State& state) {
-  runWalk(state, [](Platform& os) { return ax::findElements(os, kPid, "e", kNoLimit); });
+  runWalk(state, [](Platform& os) { return reading::findElements(os, kPid, "e", kNoLimit); });
 }
 
 BENCHMARK(elementsWalk)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);

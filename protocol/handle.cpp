@@ -1,11 +1,12 @@
 #include <limits>
 
 #include "apps/apps.h"
-#include "ax/ax.h"
 #include "input/input.h"
 #include "menus/menus.h"
 #include "protocol/decode.h"
 #include "protocol/protocol.h"
+#include "reading/reading.h"
+#include "windows/windows.h"
 
 namespace deskhand::protocol {
 
@@ -77,14 +78,14 @@ Json noElements() { return {{"ok", true}, {"els", Json::array()}}; }
 Json elementsCommand(Platform& os, const Common& c, const Json& request) {
   const auto pid = workingPid(os, c);
   if (!pid) return noElements();
-  return ax::elementsReply(os, *pid, integerAt(request, "limit").value_or(150));
+  return reading::elementsReply(os, *pid, integerAt(request, "limit").value_or(150));
 }
 
 Json findCommand(Platform& os, const Common& c, const Json& request) {
   const auto pid = workingPid(os, c);
   if (!pid) return noElements();
-  return ax::findReply(os, *pid, stringAt(request, "text").value_or(""),
-                       integerAt(request, "limit").value_or(20));
+  return reading::findReply(os, *pid, stringAt(request, "text").value_or(""),
+                            integerAt(request, "limit").value_or(20));
 }
 
 Json menuPathCommand(Platform& os, const Common& c, const Json& request) {
@@ -134,7 +135,7 @@ Json key(Platform& os, const Common& c, const Json& request) {
 Json press(Platform& os, const Common& c, const Json& request) {
   if (!c.pid) return failure("没说是哪个应用");
   return {{"ok", true},
-          {"el", ax::pressAt(os, *c.pid, c.x, c.y, boolAt(request, "double", false))}};
+          {"el", reading::pressAt(os, *c.pid, c.x, c.y, boolAt(request, "double", false))}};
 }
 
 }  // namespace
@@ -145,10 +146,10 @@ Json handle(Platform& os, const Json& request) {
   if (c.cmd == "ask_perm") return askPerm(os, request);
   if (c.cmd == "apps") return {{"ok", true}, {"apps", apps::apps(os, stringsAt(request, "want"))}};
   if (c.cmd == "front_pid") return frontPid(os);
-  if (c.cmd == "front") return menus::front(os);
-  if (c.cmd == "at") return elementReply(ax::elementAt(os, c.x, c.y, std::nullopt));
-  if (c.cmd == "at_in") return elementReply(ax::elementAt(os, c.x, c.y, c.pid));
-  if (c.cmd == "focused") return elementReply(ax::focused(os, c.pid));
+  if (c.cmd == "front") return windows::front(os);
+  if (c.cmd == "at") return elementReply(reading::elementAt(os, c.x, c.y, std::nullopt));
+  if (c.cmd == "at_in") return elementReply(reading::elementAt(os, c.x, c.y, c.pid));
+  if (c.cmd == "focused") return elementReply(reading::focused(os, c.pid));
   if (c.cmd == "elements") return elementsCommand(os, c, request);
   if (c.cmd == "find") return findCommand(os, c, request);
   if (c.cmd == "menu_path") return menuPathCommand(os, c, request);
@@ -157,7 +158,7 @@ Json handle(Platform& os, const Json& request) {
   if (c.cmd == "type") return type(os, c, request);
   if (c.cmd == "key") return key(os, c, request);
   if (c.cmd == "open") return openCommand(os, request);
-  if (c.cmd == "win") return menus::win(os, c.pid, stringAt(request, "id"));
+  if (c.cmd == "win") return windows::win(os, c.pid, stringAt(request, "id"));
   if (c.cmd == "press") return press(os, c, request);
   return failure("不认识的命令：" + c.cmd);
 }

@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "ax/ax.h"
+#include "reading/reading.h"
 #include "reading_desktop.h"
 
 namespace deskhand::testing {
@@ -92,7 +92,7 @@ Json describeDesktop() {
 Json describeAt(Desktop& d, const std::string& ref) {
   for (std::size_t i = 0; i < kRefs.size(); ++i) {
     if (kRefs[i] == ref) {
-      const auto record = ax::elementAt(d.os(), 10.0 * i + 5, 5, std::nullopt);
+      const auto record = reading::elementAt(d.os(), 10.0 * i + 5, 5, std::nullopt);
       return record ? *record : Json();
     }
   }

@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "ax/ax.h"
 #include "protocol/protocol.h"
+#include "reading/reading.h"
 #include "reading_desktop.h"
 
 namespace deskhand::testing {
@@ -48,7 +48,7 @@ Json listingWindow() {
 
 TEST(ReadingElementsTest, ListsCandidatesBreadthFirstWithTheirTexts) {
   Desktop d(editorDesktop({listingWindow()}, "w"));
-  const Json els = ax::elements(d.os(), kPid, 150);
+  const Json els = reading::elements(d.os(), kPid, 150);
   const std::vector<std::string> expected = {"Save",        "Hello",  "Heading", "Name", "Password",
                                              "PIN",         "Volume", "Off",     "Odd",  "",
                                              "Inside thin", "Cell",   "Grouped"};
@@ -95,7 +95,7 @@ TEST(ReadingElementsTest, ReadsOnlyWhatTheWalkNeeds) {
   Json desktop = editorDesktop({window("w", "Form", {button("Save")})}, "w");
   desktop["axReadMs"] = 1;
   Desktop d(desktop);
-  EXPECT_EQ(ax::elements(d.os(), kPid, 150).size(), 1u);
+  EXPECT_EQ(reading::elements(d.os(), kPid, 150).size(), 1u);
   // Focused window; window role and children; button role, position, size and children,
   // subrole and title, value, placeholder and enabled state.
   EXPECT_EQ(std::lround(d.elapsedMs()), 12);
@@ -118,8 +118,8 @@ TEST(ReadingElementsTest, GivesACoordinateThatIsNoNumberAsZero) {
         {window("w", "Form",
                 {control("AXButton", {{"AXTitle", "Odd"}, {"AXPosition", c.position}})})},
         "w"));
-    const Json listed = ax::elements(d.os(), kPid, 150);
-    const Json found = ax::findElements(d.os(), kPid, "odd", 20);
+    const Json listed = reading::elements(d.os(), kPid, 150);
+    const Json found = reading::findElements(d.os(), kPid, "odd", 20);
     for (const Json* records : {&listed, &found}) {
       ASSERT_EQ(records->size(), 1u) << c.position.dump();
       const Json& record = records->at(0);
@@ -140,7 +140,7 @@ Json wideWindow(int count) {
 
 TEST(ReadingElementsTest, TakesAtMost4000Nodes) {
   Desktop d(editorDesktop({wideWindow(9999)}, "w"));
-  const Json els = ax::elements(d.os(), kPid, 1000000);
+  const Json els = reading::elements(d.os(), kPid, 1000000);
   // The window is the first node taken.
   ASSERT_EQ(els.size(), 3999u);
   EXPECT_EQ(els.front().value("label", ""), "b0");
@@ -154,7 +154,7 @@ TEST(ReadingElementsTest, StopsAtTheLimit) {
   };
   for (const Case c : {Case{0, 0}, Case{-1, 0}, Case{2, 2}, Case{150, 5}}) {
     Desktop d(editorDesktop({wideWindow(5)}, "w"));
-    EXPECT_EQ(ax::elements(d.os(), kPid, c.limit).size(), c.count) << c.limit;
+    EXPECT_EQ(reading::elements(d.os(), kPid, c.limit).size(), c.count) << c.limit;
   }
 }
 
@@ -177,7 +177,7 @@ TEST(ReadingElementsTest, ExpandsDownToDepth29AndListsTextsDownToDepth12) {
     expected.push_back("d" + std::to_string(depth));
     if (depth <= 12) expected.push_back("s" + std::to_string(depth));
   }
-  EXPECT_EQ(labels(ax::elements(d.os(), kPid, 1000)), expected);
+  EXPECT_EQ(labels(reading::elements(d.os(), kPid, 1000)), expected);
 }
 
 TEST(ReadingElementsTest, StopsOnceThreeSecondsHavePassed) {
@@ -186,7 +186,7 @@ TEST(ReadingElementsTest, StopsOnceThreeSecondsHavePassed) {
   Desktop d(desktop);
   // The deadline is 3.1 s (the focused window costs 0.1 s), the window node takes 0.2 s and
   // each button 0.9 s: the fourth button starts at 3.0 s and is the last one taken.
-  EXPECT_EQ(labels(ax::elements(d.os(), kPid, 150)),
+  EXPECT_EQ(labels(reading::elements(d.os(), kPid, 150)),
             (std::vector<std::string>{"b0", "b1", "b2", "b3"}));
 }
 
@@ -195,7 +195,7 @@ TEST(ReadingElementsTest, RepliesWithAppTitleAndDialog) {
   desktop["apps"].push_back(application(7, "com.example.empty", "Empty", Json::array(), ""));
   Desktop d(desktop);
   const Json app = {{"id", "com.example.editor"}, {"name", "Editor"}, {"pid", kPid}};
-  const Json threeButtons = ax::elements(d.os(), kPid, 150);
+  const Json threeButtons = reading::elements(d.os(), kPid, 150);
   struct Case {
     Json request;
     Json reply;

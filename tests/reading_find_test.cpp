@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "ax/ax.h"
 #include "protocol/protocol.h"
+#include "reading/reading.h"
 #include "reading_desktop.h"
 
 namespace deskhand::testing {
@@ -67,7 +67,7 @@ TEST(ReadingFindTest, FindsBreadthFirstOverAllWindowsWithTheFrontFlag) {
                                      {"Save child", true},
                                      {"Save bg", false},
                                      {"Save deep", true}};
-  EXPECT_EQ(hits(ax::findElements(d.os(), kPid, "save", 100)), expected);
+  EXPECT_EQ(hits(reading::findElements(d.os(), kPid, "save", 100)), expected);
 }
 
 TEST(ReadingFindTest, MatchesNormalisedTexts) {
@@ -89,14 +89,14 @@ TEST(ReadingFindTest, MatchesNormalisedTexts) {
   };
   Desktop d(searchDesktop());
   for (const Case& c : cases) {
-    EXPECT_EQ(hits(ax::findElements(d.os(), kPid, c.query, 20)), c.expected) << c.query;
+    EXPECT_EQ(hits(reading::findElements(d.os(), kPid, c.query, 20)), c.expected) << c.query;
   }
 }
 
 TEST(ReadingFindTest, BuildsFoundRecords) {
   Desktop d(searchDesktop());
   // The label "Sa" and the typed text "ve" together hold "save".
-  const Json saves = ax::findElements(d.os(), kPid, "save", 20);
+  const Json saves = reading::findElements(d.os(), kPid, "save", 20);
   ASSERT_GE(saves.size(), 2u);
   EXPECT_EQ(saves[1], Json({{"role", "AXTextField"},
                             {"secure", false},
@@ -109,11 +109,11 @@ TEST(ReadingFindTest, BuildsFoundRecords) {
                             {"h", 24.0},
                             {"enabled", true},
                             {"front", true}}));
-  const Json unlabelled = ax::findElements(d.os(), kPid, "ok", 20);
+  const Json unlabelled = reading::findElements(d.os(), kPid, "ok", 20);
   ASSERT_EQ(unlabelled.size(), 1u);
   EXPECT_EQ(unlabelled[0].value("value", "?"), "");
   EXPECT_EQ(unlabelled[0].value("placeholder", "?"), "Bookmarks");
-  const Json secure = ax::findElements(d.os(), kPid, "password", 20);
+  const Json secure = reading::findElements(d.os(), kPid, "password", 20);
   ASSERT_EQ(secure.size(), 1u);
   EXPECT_EQ(secure[0].value("secure", false), true);
   EXPECT_EQ(secure[0].value("value", "?"), "");
@@ -121,7 +121,8 @@ TEST(ReadingFindTest, BuildsFoundRecords) {
 
 TEST(ReadingFindTest, SearchesAMinimisedFocusedWindow) {
   Desktop d(searchDesktop(true));
-  EXPECT_EQ(hits(ax::findElements(d.os(), kPid, "main", 20)), (std::vector<Hit>{{"Main", true}}));
+  EXPECT_EQ(hits(reading::findElements(d.os(), kPid, "main", 20)),
+            (std::vector<Hit>{{"Main", true}}));
 }
 
 TEST(ReadingFindTest, LeavesTheApplicationAloneForAnEmptyQuery) {
@@ -129,7 +130,7 @@ TEST(ReadingFindTest, LeavesTheApplicationAloneForAnEmptyQuery) {
     Json desktop = searchDesktop();
     desktop["axReadMs"] = 1;
     Desktop d(desktop);
-    EXPECT_TRUE(ax::findElements(d.os(), kPid, query, 20).empty()) << query;
+    EXPECT_TRUE(reading::findElements(d.os(), kPid, query, 20).empty()) << query;
     EXPECT_EQ(d.elapsedMs(), 0) << query;
     EXPECT_TRUE(d.sim().journalOps("set").empty()) << query;
   }
@@ -149,7 +150,7 @@ Json twoWideWindows(int count) {
 
 TEST(ReadingFindTest, TakesAtMost8000NodesOverAllWindows) {
   Desktop d(twoWideWindows(5000));
-  const Json els = ax::findElements(d.os(), kPid, "hit", 1000000);
+  const Json els = reading::findElements(d.os(), kPid, "hit", 1000000);
   // Two windows, the 5000 buttons of the focused one, then 2998 of the other.
   ASSERT_EQ(els.size(), 7998u);
   EXPECT_EQ(hitOf(els[4999]), (Hit{"hit f4999", true}));
@@ -166,7 +167,7 @@ TEST(ReadingFindTest, StopsOnceThreeSecondsHavePassed) {
   Desktop d(desktop);
   // Start at 0.2 s (focused window and window list); the window takes 0.6 s, each hit 0.9 s:
   // the third hit starts 2.4 s after the start and is the last one taken.
-  EXPECT_EQ(hits(ax::findElements(d.os(), kPid, "b", 20)),
+  EXPECT_EQ(hits(reading::findElements(d.os(), kPid, "b", 20)),
             (std::vector<Hit>{{"b0", true}, {"b1", true}, {"b2", true}}));
 }
 

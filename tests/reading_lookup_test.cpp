@@ -1,8 +1,8 @@
 // "at", "at_in" and "focused": which element is at a point or has the focus, described.
 #include <gtest/gtest.h>
 
-#include "ax/ax.h"
 #include "protocol/protocol.h"
+#include "reading/reading.h"
 #include "reading_desktop.h"
 
 namespace deskhand::testing {

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "menus/menus.h"
 #include "protocol/protocol.h"
 #include "reading_desktop.h"
+#include "windows/windows.h"
 
 namespace deskhand::testing {
 namespace {
@@ -39,11 +39,11 @@ TEST(ReadingWindowsTest, TellsTheDialogInFront) {
   };
   for (const Case& c : cases) {
     Desktop d(Json{{"apps", {appWithWindow(1, "com.example.app", c.windowAttrs, c.children)}}});
-    EXPECT_EQ(menus::dialogOf(d.os(), 1), c.expected) << c.windowAttrs.dump();
+    EXPECT_EQ(windows::dialogOf(d.os(), 1), c.expected) << c.windowAttrs.dump();
   }
   Desktop none(Json{{"apps", {application(1, "com.example.app", "App", Json::array(), "")}}});
-  EXPECT_EQ(menus::dialogOf(none.os(), 1), "");
-  EXPECT_EQ(menus::dialogOf(none.os(), 99), "");
+  EXPECT_EQ(windows::dialogOf(none.os(), 1), "");
+  EXPECT_EQ(windows::dialogOf(none.os(), 99), "");
 }
 
 // A web area with this "AXURL" under depth - 1 plain groups.

@@ -1,6 +1,9 @@
 #include "ax/ax.h"
+#include "reading/reading.h"
 
-namespace deskhand::ax {
+namespace deskhand::reading {
+
+using namespace ax;
 
 std::optional<Json> elementAt(Platform& os, double x, double y, std::optional<Pid> pid) {
   Element root;
@@ -24,4 +27,4 @@ std::optional<Json> focused(Platform& os, std::optional<Pid> pid) {
   return describe(os, asElement(element));
 }
 
-}  // namespace deskhand::ax
+}  // namespace deskhand::reading

@@ -5,10 +5,13 @@
 #include "ax/ax.h"
 #include "ax/labels.h"
 #include "ax/walk.h"
-#include "menus/menus.h"
+#include "reading/reading.h"
 #include "text/text.h"
+#include "windows/windows.h"
 
-namespace deskhand::ax {
+namespace deskhand::reading {
+
+using namespace ax;
 
 namespace {
 
@@ -67,9 +70,9 @@ Json describe(Platform& os, const Element& element) {
   Json record = {{"role", role}, {"subrole", std::move(subrole)}, {"secure", secure}};
   record["label"] = text::firstCharacters(label, kLabelChars);
   record["placeholder"] = text::firstCharacters(stringIn(values[placeholderAt]), kPlaceholderChars);
-  record["title"] = menus::windowTitle(os, pid);
+  record["title"] = windows::windowTitle(os, pid);
   record["app"] = apps::appInfo(os, pid);
   return record;
 }
 
-}  // namespace deskhand::ax
+}  // namespace deskhand::reading

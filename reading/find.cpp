@@ -2,10 +2,13 @@
 #include "ax/ax.h"
 #include "ax/labels.h"
 #include "ax/walk.h"
-#include "menus/menus.h"
+#include "reading/reading.h"
 #include "text/text.h"
+#include "windows/windows.h"
 
-namespace deskhand::ax {
+namespace deskhand::reading {
+
+using namespace ax;
 
 namespace {
 
@@ -132,8 +135,8 @@ Json findReply(Platform& os, Pid pid, std::string_view text, std::int64_t limit)
   Json reply = {{"ok", true}};
   reply["els"] = findElements(os, pid, text, limit);
   reply["app"] = apps::appInfo(os, pid);
-  reply["title"] = menus::windowTitle(os, pid);
+  reply["title"] = windows::windowTitle(os, pid);
   return reply;
 }
 
-}  // namespace deskhand::ax
+}  // namespace deskhand::reading

@@ -4,10 +4,10 @@
 
 #include "apps/apps.h"
 #include "ax/ax.h"
-#include "menus/menus.h"
 #include "text/text.h"
+#include "windows/windows.h"
 
-namespace deskhand::menus {
+namespace deskhand::windows {
 
 namespace {
 
@@ -178,4 +178,4 @@ Json win(Platform& os, std::optional<Pid> pid, std::optional<std::string> bundle
   return {{"ok", true}, {"win", *window}};
 }
 
-}  // namespace deskhand::menus
+}  // namespace deskhand::windows

@@ -2,9 +2,12 @@
 #include "ax/ax.h"
 #include "ax/labels.h"
 #include "ax/walk.h"
-#include "menus/menus.h"
+#include "reading/reading.h"
+#include "windows/windows.h"
 
-namespace deskhand::ax {
+namespace deskhand::reading {
+
+using namespace ax;
 
 namespace {
 
@@ -121,9 +124,9 @@ Json elementsReply(Platform& os, Pid pid, std::int64_t limit) {
   Json reply = {{"ok", true}};
   reply["els"] = elements(os, pid, limit);
   reply["app"] = apps::appInfo(os, pid);
-  reply["title"] = menus::windowTitle(os, pid);
-  reply["dialog"] = menus::dialogOf(os, pid);
+  reply["title"] = windows::windowTitle(os, pid);
+  reply["dialog"] = windows::dialogOf(os, pid);
   return reply;
 }
 
-}  // namespace deskhand::ax
+}  // namespace deskhand::reading

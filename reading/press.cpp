@@ -2,8 +2,11 @@
 
 #include "ax/ax.h"
 #include "input/input.h"
+#include "reading/reading.h"
 
-namespace deskhand::ax {
+namespace deskhand::reading {
+
+using namespace ax;
 
 namespace {
 
@@ -55,4 +58,4 @@ Json pressAt(Platform& os, Pid pid, double x, double y, bool dbl) {
   return {{"how", "event"}};
 }
 
-}  // namespace deskhand::ax
+}  // namespace deskhand::reading

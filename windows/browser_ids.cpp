@@ -1,6 +1,6 @@
-#include "menus/menus.h"
+#include "windows/windows.h"
 
-namespace deskhand::menus {
+namespace deskhand::windows {
 
 std::vector<std::string> BROWSER_IDS;
 
@@ -11,4 +11,4 @@ void buildBrowserIds() {
                  "com.qihoo",           "com.tencent.qqbrowser", "com.sogou"};
 }
 
-}  // namespace deskhand::menus
+}  // namespace deskhand::windows

@@ -1,0 +1,42 @@
+// The reading commands: element description, enumeration, text search, point and focus
+// lookup, and press at a point.
+#pragma once
+
+#include <cstdint>
+#include <nlohmann/json.hpp>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+#include "platform/platform.h"
+
+namespace deskhand::reading {
+
+using Json = nlohmann::json;
+using platform::Element;
+
+// Roles that "elements" lists; filled once at start-up by buildActionable, read-only after.
+extern std::unordered_set<std::string> ACTIONABLE;
+void buildActionable();
+
+// The described record of an element (never fails).
+Json describe(Platform& os, const Element& element);
+
+// Listed records of the actionable elements of pid's focused window (an array).
+Json elements(Platform& os, Pid pid, std::int64_t limit);
+// Found records of the elements of pid's open windows whose text contains text (an array).
+Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t limit);
+// The described record of what is at (x, y), hit-tested system-wide without a pid; absent
+// when nothing is hit.
+std::optional<Json> elementAt(Platform& os, double x, double y, std::optional<Pid> pid);
+// The described record of the focused element; absent when there is none.
+std::optional<Json> focused(Platform& os, std::optional<Pid> pid);
+// Presses, focuses or clicks what is at (x, y) in pid; the record with "how".
+Json pressAt(Platform& os, Pid pid, double x, double y, bool dbl);
+
+// The replies of "elements" and "find" for a pid that is not 0.
+Json elementsReply(Platform& os, Pid pid, std::int64_t limit);
+Json findReply(Platform& os, Pid pid, std::string_view text, std::int64_t limit);
+
+}  // namespace deskhand::reading
