@@ -30,7 +30,7 @@ std::vector<platform::PasteboardItem> saveContents(Platform& os) {
 void typeText(Platform& os, std::string_view text, std::optional<Pid> pid) {
   const std::vector<platform::PasteboardItem> saved = saveContents(os);
   os.pasteboard.clear();
-  os.pasteboard.setString(text);
+  os.pasteboard.setString(text, /*transient=*/true);
   const std::int64_t oursAt = os.pasteboard.changeCount();
   pause(os, kBeforePasteMs);
   strokeKey(os, kKeyV, platform::kFlagCommand, pid);

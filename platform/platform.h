@@ -238,8 +238,9 @@ class Pasteboard {
   virtual std::vector<PasteboardItem> items() = 0;
   virtual std::int64_t changeCount() = 0;
   virtual void clear() = 0;
-  // Writes the text as the plain-text type.
-  virtual void setString(std::string_view text) = 0;
+  // Writes the text as the plain-text type. Transient text is only passing through (typing
+  // pastes it): where the OS has a convention for it, clipboard managers are told not to keep it.
+  virtual void setString(std::string_view text, bool transient) = 0;
   // Adds the items; entries without data are skipped.
   virtual void write(const std::vector<PasteboardItem>& items) = 0;
 };

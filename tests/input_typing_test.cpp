@@ -19,11 +19,12 @@ constexpr std::int64_t kCommand = 0x100000;
 constexpr int kKeyV = 9;
 const char kPlainText[] = "public.utf8-plain-text";
 
-// Saving is silent; the text goes on, Command-V goes out, and 250 ms later the restore starts.
+// Saving is silent; the text goes on, marked transient so that clipboard managers do not record
+// it, Command-V goes out, and 250 ms later the restore starts.
 ExpectedJournal pasteSequence(const std::string& text, Json pid) {
   ExpectedJournal e;
   e.pasteboard("clear", Json::array());
-  e.pasteboard("setString", Json::array({{{kPlainText, text}}}));
+  e.pasteboard("setString", Json::array({{{kPlainText, text}}}), /*transient=*/true);
   e.sleep(30);
   e.key(kKeyV, true, kCommand, pid).sleep(20).key(kKeyV, false, kCommand, pid).sleep(20);
   e.sleep(250);
@@ -125,7 +126,7 @@ TEST(TypingEdges, FailedKeyEventsAreSkippedAndThePasteboardIsStillRestored) {
             (Json{{"ok", true}}));
   ExpectedJournal expected;
   expected.pasteboard("clear", Json::array());
-  expected.pasteboard("setString", Json::array({{{kPlainText, "x"}}}));
+  expected.pasteboard("setString", Json::array({{{kPlainText, "x"}}}), /*transient=*/true);
   expected.sleep(30).sleep(20).sleep(20).sleep(250);
   expected.pasteboard("clear", Json::array());
   expected.pasteboard("write", Json::array({{{kPlainText, "old"}}}));

@@ -537,7 +537,7 @@ TEST(SimPasteboardTest, ChangesCountAndJournalTheItemsAfter) {
   EXPECT_EQ(items[1][0].data, std::nullopt);
 
   os.pasteboard.clear();
-  os.pasteboard.setString("héllo");
+  os.pasteboard.setString("héllo", /*transient=*/false);
   os.pasteboard.write({{{"public.rtf", std::string("\xff\x00z", 3)}, {"skipped", std::nullopt}},
                        {{"nothing", std::nullopt}}});
   EXPECT_EQ(os.pasteboard.changeCount(), 3);

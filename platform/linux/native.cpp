@@ -26,7 +26,7 @@ class EmptyPasteboard : public Pasteboard {
   std::vector<PasteboardItem> items() override { return {}; }
   std::int64_t changeCount() override { return 0; }
   void clear() override {}
-  void setString(std::string_view) override {}
+  void setString(std::string_view, bool) override {}
   void write(const std::vector<PasteboardItem>&) override {}
 };
 

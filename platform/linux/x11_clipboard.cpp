@@ -243,7 +243,7 @@ void X11Clipboard::clear() {
   XFlush(display_);
 }
 
-void X11Clipboard::setString(std::string_view text) {
+void X11Clipboard::setString(std::string_view text, bool /*transient*/) {
   own({PasteboardItem{PasteboardEntry{kPlainText, std::string(text)}}});
 }
 

@@ -30,7 +30,7 @@ class X11Clipboard : public Pasteboard {
   std::vector<PasteboardItem> items() override;
   std::int64_t changeCount() override;
   void clear() override;
-  void setString(std::string_view text) override;
+  void setString(std::string_view text, bool transient) override;
   void write(const std::vector<PasteboardItem>& items) override;
 
  private:

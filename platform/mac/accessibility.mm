@@ -1,4 +1,5 @@
 #include "platform/mac/cf_values.h"
+#include "platform/mac/permission_diagnostic.h"
 #include "platform/mac/services.h"
 
 namespace deskhand::platform::mac {
@@ -21,6 +22,7 @@ Value MacAccessibility::copyAttribute(const Element& element, std::string_view n
   AXUIElementRef ref = unwrap(element);
   if (ref == nullptr) return Value();
   const auto cfName = toCfString(name);
+  if (cfName.get() == nullptr) return Value();
   CfOwned<CFTypeRef> value;
   if (AXUIElementCopyAttributeValue(ref, cfName.get(), value.out()) != kAXErrorSuccess) {
     return Value();
@@ -33,26 +35,34 @@ std::vector<Value> MacAccessibility::copyAttributes(const Element& element,
   std::vector<Value> out(names.size());
   AXUIElementRef ref = unwrap(element);
   if (ref == nullptr || names.empty()) return out;
+  // A name that cannot be made into a string is left out of the request and reads as absent.
   std::vector<CfOwned<CFStringRef>> owned;
   std::vector<const void*> raw;
+  std::vector<std::size_t> slot;  // the entry of out that each requested name fills
   owned.reserve(names.size());
-  for (std::string_view name : names) {
-    owned.push_back(toCfString(name));
-    raw.push_back(owned.back().get());
+  for (std::size_t i = 0; i < names.size(); ++i) {
+    CfOwned<CFStringRef> name = toCfString(names[i]);
+    if (name.get() == nullptr) continue;
+    raw.push_back(name.get());
+    slot.push_back(i);
+    owned.push_back(std::move(name));
   }
+  if (raw.empty()) return out;
   CfOwned<CFArrayRef> cfNames(CFArrayCreate(
       kCFAllocatorDefault, raw.data(), static_cast<CFIndex>(raw.size()), &kCFTypeArrayCallBacks));
+  if (cfNames.get() == nullptr) return out;
   CfOwned<CFArrayRef> values;
   // Option 0: a failing attribute gives an AX error value in its place rather than failing all.
   if (AXUIElementCopyMultipleAttributeValues(ref, cfNames.get(), 0, values.out()) !=
-      kAXErrorSuccess) {
+          kAXErrorSuccess ||
+      values.get() == nullptr) {
     return out;
   }
   const CFIndex count = CFArrayGetCount(values.get());
-  for (CFIndex i = 0; i < count && static_cast<std::size_t>(i) < out.size(); ++i) {
+  for (CFIndex i = 0; i < count && static_cast<std::size_t>(i) < slot.size(); ++i) {
     CFTypeRef item = CFArrayGetValueAtIndex(values.get(), i);
     if (item != nullptr && CFGetTypeID(item) != CFNullGetTypeID()) {
-      out[static_cast<std::size_t>(i)] = toValue(item);
+      out[slot[static_cast<std::size_t>(i)]] = toValue(item);
     }
   }
   return out;
@@ -60,15 +70,16 @@ std::vector<Value> MacAccessibility::copyAttributes(const Element& element,
 
 int MacAccessibility::setAttribute(const Element& element, std::string_view name, bool value) {
   AXUIElementRef ref = unwrap(element);
-  if (ref == nullptr) return kAXErrorIllegalArgument;
-  return AXUIElementSetAttributeValue(ref, toCfString(name).get(),
-                                      value ? kCFBooleanTrue : kCFBooleanFalse);
+  const auto cfName = toCfString(name);
+  if (ref == nullptr || cfName.get() == nullptr) return kAXErrorIllegalArgument;
+  return AXUIElementSetAttributeValue(ref, cfName.get(), value ? kCFBooleanTrue : kCFBooleanFalse);
 }
 
 int MacAccessibility::performAction(const Element& element, std::string_view action) {
   AXUIElementRef ref = unwrap(element);
-  if (ref == nullptr) return kAXErrorIllegalArgument;
-  return AXUIElementPerformAction(ref, toCfString(action).get());
+  const auto cfAction = toCfString(action);
+  if (ref == nullptr || cfAction.get() == nullptr) return kAXErrorIllegalArgument;
+  return AXUIElementPerformAction(ref, cfAction.get());
 }
 
 std::optional<std::vector<std::string>> MacAccessibility::actionNames(const Element& element) {
@@ -108,7 +119,11 @@ bool MacAccessibility::equal(const Element& a, const Element& b) {
   return ra != nullptr && rb != nullptr && CFEqual(ra, rb);
 }
 
-bool MacAccessibility::trusted() { return AXIsProcessTrusted(); }
+bool MacAccessibility::trusted() {
+  const bool granted = AXIsProcessTrusted();
+  if (!granted) explainAccessibilityNotGranted();
+  return granted;
+}
 
 bool MacAccessibility::trustedWithPrompt() {
   const void* keys[] = {kAXTrustedCheckOptionPrompt};
@@ -116,6 +131,7 @@ bool MacAccessibility::trustedWithPrompt() {
   CfOwned<CFDictionaryRef> options(CFDictionaryCreate(kCFAllocatorDefault, keys, values, 1,
                                                       &kCFTypeDictionaryKeyCallBacks,
                                                       &kCFTypeDictionaryValueCallBacks));
+  // Without the options the call still answers, only without the prompt.
   return AXIsProcessTrustedWithOptions(options.get());
 }
 

@@ -5,6 +5,7 @@
 #include <ApplicationServices/ApplicationServices.h>
 
 #include <string>
+#include <utility>
 
 #include "platform/platform.h"
 
@@ -29,15 +30,27 @@ class CfOwned {
  public:
   CfOwned() = default;
   explicit CfOwned(T ref) : ref_(ref) {}
-  ~CfOwned() {
-    if (ref_ != nullptr) CFRelease(ref_);
-  }
+  ~CfOwned() { release(); }
   CfOwned(const CfOwned&) = delete;
   CfOwned& operator=(const CfOwned&) = delete;
+  CfOwned(CfOwned&& other) noexcept : ref_(std::exchange(other.ref_, nullptr)) {}
+  CfOwned& operator=(CfOwned&& other) noexcept {
+    if (this != &other) {
+      release();
+      ref_ = std::exchange(other.ref_, nullptr);
+    }
+    return *this;
+  }
   T get() const { return ref_; }
+  // For a Copy or Create call's out-parameter; the holder must be empty.
   T* out() { return &ref_; }
 
  private:
+  void release() {
+    if (ref_ != nullptr) CFRelease(ref_);
+    ref_ = nullptr;
+  }
+
   T ref_ = nullptr;
 };
 
@@ -45,6 +58,7 @@ Element wrap(AXUIElementRef ref);
 // The AX element behind a handle; null for an empty handle.
 AXUIElementRef unwrap(const Element& element);
 std::string toString(CFStringRef s);
+// Holds null when s is not valid UTF-8.
 CfOwned<CFStringRef> toCfString(std::string_view s);
 // Absent for null, an AX error value, and types the seam has no place for.
 Value toValue(CFTypeRef value);

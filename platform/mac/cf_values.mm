@@ -51,14 +51,14 @@ Value toValue(CFTypeRef value) {
   if (type == AXValueGetTypeID()) {
     const auto ax = static_cast<AXValueRef>(value);
     switch (AXValueGetType(ax)) {
-      case kAXValueCGPointType: {
+      case kAXValueTypeCGPoint: {
         CGPoint p = CGPointZero;
-        AXValueGetValue(ax, kAXValueCGPointType, &p);
+        AXValueGetValue(ax, kAXValueTypeCGPoint, &p);
         return Value(Point{p.x, p.y});
       }
-      case kAXValueCGSizeType: {
+      case kAXValueTypeCGSize: {
         CGSize s = CGSizeZero;
-        AXValueGetValue(ax, kAXValueCGSizeType, &s);
+        AXValueGetValue(ax, kAXValueTypeCGSize, &s);
         return Value(Size{s.width, s.height});
       }
       default:

@@ -14,15 +14,16 @@ class MacBackend : public NativeBackend {
   }
 
  private:
+  mac::OwedCompletions owed_;
   mac::MacAccessibility ax_;
   mac::MacEvents events_;
-  mac::MacWorkspace workspace_;
+  mac::MacWorkspace workspace_{owed_};
   mac::MacPasteboard pasteboard_;
   mac::MacWindows windows_;
   mac::MacScreen screen_;
   mac::MacOwner owner_;
   mac::MacClock clock_;
-  mac::MacMainLoop mainLoop_;
+  mac::MacMainLoop mainLoop_{owed_};
 };
 
 }  // namespace

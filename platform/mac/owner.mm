@@ -1,5 +1,6 @@
 #import <LocalAuthentication/LocalAuthentication.h>
 
+#include "platform/mac/ns_strings.h"
 #include "platform/mac/services.h"
 
 namespace deskhand::platform::mac {
@@ -8,38 +9,45 @@ struct MacOwner::Context {
   LAContext* context = [[LAContext alloc] init];
 };
 
-MacOwner::MacOwner() : context_(std::make_unique<Context>()) {}
+MacOwner::MacOwner() = default;
 MacOwner::~MacOwner() = default;
 
 OwnerAvailability MacOwner::canEvaluate() {
-  NSError* error = nil;
-  OwnerAvailability availability;
-  availability.can = [context_->context canEvaluatePolicy:LAPolicyDeviceOwnerAuthentication
-                                                    error:&error];
-  if (!availability.can && error != nil) {
-    availability.error = std::string(error.localizedDescription.UTF8String);
+  @autoreleasepool {
+    pending_ = std::make_unique<Context>();
+    NSError* error = nil;
+    OwnerAvailability availability;
+    availability.can = [pending_->context canEvaluatePolicy:LAPolicyDeviceOwnerAuthentication
+                                                      error:&error];
+    if (!availability.can && error != nil)
+      availability.error = stringOf(error.localizedDescription);
+    return availability;
   }
-  return availability;
 }
 
 void MacOwner::evaluate(std::string_view reason, std::function<void(OwnerOutcome)> reply) {
-  NSString* text = [[NSString alloc] initWithBytes:reason.data()
-                                            length:reason.size()
-                                          encoding:NSUTF8StringEncoding];
-  [context_->context evaluatePolicy:LAPolicyDeviceOwnerAuthentication
-                    localizedReason:(text != nil ? text : @"")
-                              reply:^(BOOL success, NSError* error) {
-                                OwnerOutcome outcome;
-                                outcome.success = success;
-                                if (error != nil) {
-                                  OwnerError e;
-                                  if ([error.domain isEqualToString:LAErrorDomain])
-                                    e.code = error.code;
-                                  e.description = error.localizedDescription.UTF8String;
-                                  outcome.error = e;
-                                }
-                                reply(outcome);
-                              }];
+  @autoreleasepool {
+    // The context that answered canEvaluate, kept alive by the reply block until it has run.
+    LAContext* context = pending_ != nullptr ? pending_->context : [[LAContext alloc] init];
+    pending_.reset();
+    NSString* text = nsString(reason);
+    [context evaluatePolicy:LAPolicyDeviceOwnerAuthentication
+            localizedReason:(text != nil ? text : @"")
+                      reply:^(BOOL success, NSError* error) {
+                        @autoreleasepool {
+                          (void)context;  // held here: a context that goes away cancels
+                          OwnerOutcome outcome;
+                          outcome.success = success;
+                          if (error != nil) {
+                            OwnerError e;
+                            if ([error.domain isEqualToString:LAErrorDomain]) e.code = error.code;
+                            e.description = stringOf(error.localizedDescription).value_or("");
+                            outcome.error = e;
+                          }
+                          reply(outcome);
+                        }
+                      }];
+  }
 }
 
 }  // namespace deskhand::platform::mac

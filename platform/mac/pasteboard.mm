@@ -1,47 +1,76 @@
 #import <AppKit/AppKit.h>
 
+#include "platform/mac/ns_strings.h"
 #include "platform/mac/services.h"
 
 namespace deskhand::platform::mac {
 
+namespace {
+
+// The nspasteboard.org convention: clipboard managers and history tools skip contents that
+// carry this type (with empty data), as they are only passing through.
+NSString* const kTransientType = @"org.nspasteboard.TransientType";
+
+}  // namespace
+
 std::vector<PasteboardItem> MacPasteboard::items() {
-  std::vector<PasteboardItem> out;
-  for (NSPasteboardItem* item in NSPasteboard.generalPasteboard.pasteboardItems) {
-    PasteboardItem saved;
-    for (NSPasteboardType type in item.types) {
-      NSData* data = [item dataForType:type];
-      PasteboardEntry entry{type.UTF8String, std::nullopt};
-      if (data != nil) entry.data = std::string(static_cast<const char*>(data.bytes), data.length);
-      saved.push_back(std::move(entry));
+  @autoreleasepool {
+    std::vector<PasteboardItem> out;
+    for (NSPasteboardItem* item in NSPasteboard.generalPasteboard.pasteboardItems) {
+      PasteboardItem saved;
+      for (NSPasteboardType type in item.types) {
+        // A type whose name has no UTF-8 form could not be written back under the same name.
+        std::optional<std::string> name = stringOf(type);
+        if (!name) continue;
+        NSData* data = [item dataForType:type];
+        PasteboardEntry entry{std::move(*name), std::nullopt};
+        if (data != nil) {
+          entry.data = std::string(static_cast<const char*>(data.bytes), data.length);
+        }
+        saved.push_back(std::move(entry));
+      }
+      out.push_back(std::move(saved));
     }
-    out.push_back(std::move(saved));
+    return out;
   }
-  return out;
 }
 
-std::int64_t MacPasteboard::changeCount() { return NSPasteboard.generalPasteboard.changeCount; }
+std::int64_t MacPasteboard::changeCount() {
+  @autoreleasepool {
+    return NSPasteboard.generalPasteboard.changeCount;
+  }
+}
 
-void MacPasteboard::clear() { [NSPasteboard.generalPasteboard clearContents]; }
+void MacPasteboard::clear() {
+  @autoreleasepool {
+    [NSPasteboard.generalPasteboard clearContents];
+  }
+}
 
-void MacPasteboard::setString(std::string_view text) {
-  NSString* s = [[NSString alloc] initWithBytes:text.data()
-                                         length:text.size()
-                                       encoding:NSUTF8StringEncoding];
-  [NSPasteboard.generalPasteboard setString:(s != nil ? s : @"") forType:NSPasteboardTypeString];
+void MacPasteboard::setString(std::string_view text, bool transient) {
+  @autoreleasepool {
+    NSPasteboard* pasteboard = NSPasteboard.generalPasteboard;
+    NSString* s = nsString(text);
+    [pasteboard setString:(s != nil ? s : @"") forType:NSPasteboardTypeString];
+    if (transient) [pasteboard setData:[NSData data] forType:kTransientType];
+  }
 }
 
 void MacPasteboard::write(const std::vector<PasteboardItem>& items) {
-  NSMutableArray<NSPasteboardItem*>* objects = [NSMutableArray array];
-  for (const PasteboardItem& saved : items) {
-    NSPasteboardItem* item = [[NSPasteboardItem alloc] init];
-    for (const PasteboardEntry& entry : saved) {
-      if (!entry.data) continue;
-      [item setData:[NSData dataWithBytes:entry.data->data() length:entry.data->size()]
-            forType:@(entry.type.c_str())];
+  @autoreleasepool {
+    NSMutableArray<NSPasteboardItem*>* objects = [NSMutableArray array];
+    for (const PasteboardItem& saved : items) {
+      NSPasteboardItem* item = [[NSPasteboardItem alloc] init];
+      for (const PasteboardEntry& entry : saved) {
+        NSString* type = nsString(entry.type);
+        if (!entry.data || type == nil) continue;
+        [item setData:[NSData dataWithBytes:entry.data->data() length:entry.data->size()]
+              forType:type];
+      }
+      [objects addObject:item];
     }
-    [objects addObject:item];
+    [NSPasteboard.generalPasteboard writeObjects:objects];
   }
-  [NSPasteboard.generalPasteboard writeObjects:objects];
 }
 
 }  // namespace deskhand::platform::mac

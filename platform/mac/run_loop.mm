@@ -9,34 +9,63 @@
 
 namespace deskhand::platform::mac {
 
+void OwedCompletions::add() {
+  std::lock_guard lock(mutex_);
+  ++owed_;
+}
+
+void OwedCompletions::settle() {
+  std::lock_guard lock(mutex_);
+  --owed_;
+  settled_.notify_all();
+}
+
+void OwedCompletions::waitForAll() {
+  std::unique_lock lock(mutex_);
+  settled_.wait(lock, [this] { return owed_ == 0; });
+}
+
 double MacClock::nowSeconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
 void MacClock::sleepMs(std::uint32_t ms) { usleep(static_cast<useconds_t>(ms) * 1000); }
 
-void MacMainLoop::runForever() { [[NSRunLoop mainRunLoop] run]; }
+// The main run loop never runs empty on the main thread: it stands for the main queue.
+void MacMainLoop::runForever() {
+  @autoreleasepool {
+    [[NSRunLoop mainRunLoop] run];
+  }
+}
 
 void MacMainLoop::runOnce(double seconds) {
-  [[NSRunLoop mainRunLoop] runMode:NSDefaultRunLoopMode
-                        beforeDate:[NSDate dateWithTimeIntervalSinceNow:seconds]];
+  @autoreleasepool {
+    [[NSRunLoop mainRunLoop] runMode:NSDefaultRunLoopMode
+                          beforeDate:[NSDate dateWithTimeIntervalSinceNow:seconds]];
+  }
 }
 
 void MacMainLoop::runSync(std::function<void()> work) {
   dispatch_sync(dispatch_get_main_queue(), ^{
-    work();
+    @autoreleasepool {
+      work();
+    }
   });
 }
 
 void MacMainLoop::runAsync(std::function<void()> work) {
   dispatch_async(dispatch_get_main_queue(), ^{
-    work();
+    @autoreleasepool {
+      work();
+    }
   });
 }
 
 void MacMainLoop::exit(int status) {
+  owed_.waitForAll();
   std::fflush(stdout);
-  std::exit(status);
+  std::fflush(stderr);
+  std::_Exit(status);
 }
 
 }  // namespace deskhand::platform::mac

@@ -1,6 +1,7 @@
 // The macOS services behind the seam.
 #pragma once
 
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -8,6 +9,20 @@
 #include "platform/platform.h"
 
 namespace deskhand::platform::mac {
+
+// Completions the OS still owes the agent (an application being opened); the process does not
+// end before they have run.
+class OwedCompletions {
+ public:
+  void add();
+  void settle();
+  void waitForAll();
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable settled_;
+  int owed_ = 0;
+};
 
 class MacAccessibility : public Accessibility {
  public:
@@ -38,6 +53,7 @@ class MacEvents : public Events {
 
 class MacWorkspace : public Workspace {
  public:
+  explicit MacWorkspace(OwedCompletions& owed);
   std::optional<RunningApp> frontmost() override;
   std::vector<RunningApp> running() override;
   std::optional<RunningApp> byPid(Pid pid) override;
@@ -49,6 +65,9 @@ class MacWorkspace : public Workspace {
   void openApplication(std::string_view bundleUrl, bool activates,
                        OpenCompletion completion) override;
   void activate(Pid pid, unsigned options) override;
+
+ private:
+  OwedCompletions& owed_;
 };
 
 class MacPasteboard : public Pasteboard {
@@ -56,7 +75,7 @@ class MacPasteboard : public Pasteboard {
   std::vector<PasteboardItem> items() override;
   std::int64_t changeCount() override;
   void clear() override;
-  void setString(std::string_view text) override;
+  void setString(std::string_view text, bool transient) override;
   void write(const std::vector<PasteboardItem>& items) override;
 };
 
@@ -71,6 +90,8 @@ class MacScreen : public Screen {
   bool requestCapture() override;
 };
 
+// One LAContext per verification: made by canEvaluate, used by the evaluate that follows it and
+// kept alive by that evaluation's reply; nothing is made in agent mode.
 class MacOwner : public Owner {
  public:
   MacOwner();
@@ -79,8 +100,8 @@ class MacOwner : public Owner {
   void evaluate(std::string_view reason, std::function<void(OwnerOutcome)> reply) override;
 
  private:
-  struct Context;  // the LAContext, kept alive until its reply has come
-  std::unique_ptr<Context> context_;
+  struct Context;
+  std::unique_ptr<Context> pending_;  // made by canEvaluate, not yet evaluated
 };
 
 class MacClock : public Clock {
@@ -89,14 +110,21 @@ class MacClock : public Clock {
   void sleepMs(std::uint32_t ms) override;
 };
 
-// The main run loop and the main dispatch queue.
+// The main run loop and the main dispatch queue; each piece of work drains its own
+// autorelease pool.
 class MacMainLoop : public MainLoop {
  public:
+  explicit MacMainLoop(OwedCompletions& owed) : owed_(owed) {}
   void runForever() override;
   void runOnce(double seconds) override;
   void runSync(std::function<void()> work) override;
   void runAsync(std::function<void()> work) override;
+  // Waits for the owed completions, flushes the standard streams and ends the process without
+  // running static destructors, which the main thread may still be using.
   [[noreturn]] void exit(int status) override;
+
+ private:
+  OwedCompletions& owed_;
 };
 
 }  // namespace deskhand::platform::mac

@@ -1,21 +1,13 @@
 #import <AppKit/AppKit.h>
 
-#include <cstdio>
+#include <thread>
 
+#include "platform/mac/ns_strings.h"
 #include "platform/mac/services.h"
 
 namespace deskhand::platform::mac {
 
 namespace {
-
-std::optional<std::string> stringOf(NSString* s) {
-  if (s == nil) return std::nullopt;
-  return std::string(s.UTF8String);
-}
-
-NSString* nsString(std::string_view s) {
-  return [[NSString alloc] initWithBytes:s.data() length:s.size() encoding:NSUTF8StringEncoding];
-}
 
 RunningApp recordOf(NSRunningApplication* app) {
   RunningApp r;
@@ -35,73 +27,119 @@ std::optional<std::string> infoString(NSBundle* bundle, NSString* key) {
 
 }  // namespace
 
+MacWorkspace::MacWorkspace(OwedCompletions& owed) : owed_(owed) {}
+
 std::optional<RunningApp> MacWorkspace::frontmost() {
-  NSRunningApplication* app = NSWorkspace.sharedWorkspace.frontmostApplication;
-  if (app == nil) return std::nullopt;
-  return recordOf(app);
+  @autoreleasepool {
+    NSRunningApplication* app = NSWorkspace.sharedWorkspace.frontmostApplication;
+    if (app == nil) return std::nullopt;
+    return recordOf(app);
+  }
 }
 
 std::vector<RunningApp> MacWorkspace::running() {
-  std::vector<RunningApp> out;
-  for (NSRunningApplication* app in NSWorkspace.sharedWorkspace.runningApplications) {
-    out.push_back(recordOf(app));
+  @autoreleasepool {
+    std::vector<RunningApp> out;
+    for (NSRunningApplication* app in NSWorkspace.sharedWorkspace.runningApplications) {
+      out.push_back(recordOf(app));
+    }
+    return out;
   }
-  return out;
 }
 
 std::optional<RunningApp> MacWorkspace::byPid(Pid pid) {
-  NSRunningApplication* app = [NSRunningApplication runningApplicationWithProcessIdentifier:pid];
-  if (app == nil) return std::nullopt;
-  return recordOf(app);
+  @autoreleasepool {
+    NSRunningApplication* app = [NSRunningApplication runningApplicationWithProcessIdentifier:pid];
+    if (app == nil) return std::nullopt;
+    return recordOf(app);
+  }
 }
 
 std::optional<std::string> MacWorkspace::urlForBundleIdentifier(std::string_view identifier) {
-  NSURL* url =
-      [NSWorkspace.sharedWorkspace URLForApplicationWithBundleIdentifier:nsString(identifier)];
-  if (url == nil) return std::nullopt;
-  return stringOf(url.path);
+  @autoreleasepool {
+    NSString* name = nsString(identifier);
+    if (name == nil) return std::nullopt;
+    NSURL* url = [NSWorkspace.sharedWorkspace URLForApplicationWithBundleIdentifier:name];
+    if (url == nil) return std::nullopt;
+    return stringOf(url.path);
+  }
 }
 
 std::optional<std::vector<std::string>> MacWorkspace::listFolder(std::string_view path) {
-  NSArray<NSString*>* names = [NSFileManager.defaultManager contentsOfDirectoryAtPath:nsString(path)
-                                                                                error:nil];
-  if (names == nil) return std::nullopt;
-  std::vector<std::string> out;
-  for (NSString* name in names) out.emplace_back(name.UTF8String);
-  return out;
+  @autoreleasepool {
+    NSString* folder = nsString(path);
+    if (folder == nil) return std::nullopt;
+    NSArray<NSString*>* names = [NSFileManager.defaultManager contentsOfDirectoryAtPath:folder
+                                                                                  error:nil];
+    if (names == nil) return std::nullopt;
+    std::vector<std::string> out;
+    for (NSString* name in names) {
+      if (auto text = stringOf(name)) out.push_back(std::move(*text));
+    }
+    return out;
+  }
 }
 
 std::optional<BundleInfo> MacWorkspace::bundle(std::string_view path) {
-  NSBundle* bundle = [[NSBundle alloc] initWithPath:nsString(path)];
-  if (bundle == nil) return std::nullopt;
-  BundleInfo info;
-  info.identifier = stringOf(bundle.bundleIdentifier);
-  info.displayName = infoString(bundle, @"CFBundleDisplayName");
-  info.name = infoString(bundle, @"CFBundleName");
-  return info;
+  @autoreleasepool {
+    NSString* folder = nsString(path);
+    NSBundle* bundle = folder != nil ? [[NSBundle alloc] initWithPath:folder] : nil;
+    if (bundle == nil) return std::nullopt;
+    BundleInfo info;
+    info.identifier = stringOf(bundle.bundleIdentifier);
+    info.displayName = infoString(bundle, @"CFBundleDisplayName");
+    info.name = infoString(bundle, @"CFBundleName");
+    return info;
+  }
 }
 
-std::string MacWorkspace::homeFolder() { return NSHomeDirectory().UTF8String; }
+std::string MacWorkspace::homeFolder() {
+  @autoreleasepool {
+    return stringOf(NSHomeDirectory()).value_or("");
+  }
+}
 
 bool MacWorkspace::fileExists(std::string_view path) {
-  return [NSFileManager.defaultManager fileExistsAtPath:nsString(path)];
+  @autoreleasepool {
+    NSString* file = nsString(path);
+    return file != nil && [NSFileManager.defaultManager fileExistsAtPath:file];
+  }
 }
 
 void MacWorkspace::openApplication(std::string_view bundleUrl, bool activates,
                                    OpenCompletion completion) {
-  NSWorkspaceOpenConfiguration* configuration = [NSWorkspaceOpenConfiguration configuration];
-  configuration.activates = activates;
-  [NSWorkspace.sharedWorkspace
-      openApplicationAtURL:[NSURL fileURLWithPath:nsString(bundleUrl)]
-             configuration:configuration
-         completionHandler:^(NSRunningApplication*, NSError* error) {
-           completion(error != nil ? stringOf(error.localizedDescription) : std::nullopt);
-         }];
+  @autoreleasepool {
+    owed_.add();
+    OwedCompletions* owed = &owed_;
+    NSString* path = nsString(bundleUrl);
+    if (path == nil) {
+      // NSURL refuses a nil path by raising; the completion still comes, as the OS's would.
+      std::thread([owed, completion = std::move(completion)] {
+        completion("the bundle path is not valid UTF-8");
+        owed->settle();
+      }).detach();
+      return;
+    }
+    NSWorkspaceOpenConfiguration* configuration = [NSWorkspaceOpenConfiguration configuration];
+    configuration.activates = activates;
+    [NSWorkspace.sharedWorkspace
+        openApplicationAtURL:[NSURL fileURLWithPath:path]
+               configuration:configuration
+           completionHandler:^(NSRunningApplication*, NSError* error) {
+             @autoreleasepool {
+               completion(error != nil ? stringOf(error.localizedDescription).value_or("")
+                                       : std::optional<std::string>());
+             }
+             owed->settle();
+           }];
+  }
 }
 
 void MacWorkspace::activate(Pid pid, unsigned options) {
-  NSRunningApplication* app = [NSRunningApplication runningApplicationWithProcessIdentifier:pid];
-  [app activateWithOptions:options];
+  @autoreleasepool {
+    NSRunningApplication* app = [NSRunningApplication runningApplicationWithProcessIdentifier:pid];
+    [app activateWithOptions:options];
+  }
 }
 
 }  // namespace deskhand::platform::mac

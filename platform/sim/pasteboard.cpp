@@ -12,9 +12,11 @@ std::int64_t SimPasteboard::changeCount() {
   return s_.changeCount;
 }
 
-void SimPasteboard::changed(std::string_view what) {
+void SimPasteboard::changed(std::string_view what, bool transient) {
   ++s_.changeCount;
-  s_.record("pasteboard", {{"do", what}, {"items", pasteboardJson(s_.pasteboard)}});
+  Json entry = {{"do", what}, {"items", pasteboardJson(s_.pasteboard)}};
+  if (transient) entry["transient"] = true;
+  s_.record("pasteboard", entry);
 }
 
 void SimPasteboard::clear() {
@@ -23,10 +25,10 @@ void SimPasteboard::clear() {
   changed("clear");
 }
 
-void SimPasteboard::setString(std::string_view text) {
+void SimPasteboard::setString(std::string_view text, bool transient) {
   auto lock = s_.look();
   s_.pasteboard = {{{"public.utf8-plain-text", std::string(text)}}};
-  changed("setString");
+  changed("setString", transient);
 }
 
 void SimPasteboard::write(const std::vector<platform::PasteboardItem>& items) {

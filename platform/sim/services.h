@@ -70,11 +70,11 @@ class SimPasteboard final : public platform::Pasteboard {
   std::vector<platform::PasteboardItem> items() override;
   std::int64_t changeCount() override;
   void clear() override;
-  void setString(std::string_view text) override;
+  void setString(std::string_view text, bool transient) override;
   void write(const std::vector<platform::PasteboardItem>& items) override;
 
  private:
-  void changed(std::string_view what);
+  void changed(std::string_view what, bool transient = false);
   State& s_;
 };
 

@@ -30,8 +30,11 @@ class ExpectedJournal {
   ExpectedJournal& scroll(std::int64_t dy, std::int64_t dx, Json pid) {
     return add("scroll", {{"dy", dy}, {"dx", dx}, {"pid", pid}});
   }
-  ExpectedJournal& pasteboard(const std::string& what, Json items) {
-    return add("pasteboard", {{"do", what}, {"items", items}});
+  // transient: the contents were marked as only passing through.
+  ExpectedJournal& pasteboard(const std::string& what, Json items, bool transient = false) {
+    Json fields = {{"do", what}, {"items", items}};
+    if (transient) fields["transient"] = true;
+    return add("pasteboard", std::move(fields));
   }
   ExpectedJournal& action(Json element, const std::string& name, int result) {
     return add("action", {{"element", element}, {"action", name}, {"result", result}});
