@@ -28,9 +28,9 @@ class Acting : public LiveApplication<Traits> {
     return enabledRecordWith(Base::elements(), "AXTextArea", Traits::kTextAreaLabel);
   }
 
-  // A point inside the first line of a text area, near its start.
+  // A point inside the first line of a text area, on its first character.
   static Json firstLineStart(const Json& area) {
-    return {{"x", area.value("x", 0.0) + 12}, {"y", area.value("y", 0.0) + 12}};
+    return {{"x", area.value("x", 0.0) + 8}, {"y", area.value("y", 0.0) + 12}};
   }
 
   Json probeAt(const std::string& what, const Json& point) {
@@ -65,19 +65,27 @@ class Acting : public LiveApplication<Traits> {
 struct Gtk3WidgetFactory : WidgetFactory {
   static constexpr const char* kToggleLabel = "checkbutton";
   static constexpr const char* kTextAreaLabel = "";
+  static constexpr bool kContextMenuInAtspi = true;
+  static constexpr bool kOffsetAtPoint = true;
 };
 struct Gtk4WidgetFactory {
   static std::vector<std::string> argv() { return {"gtk4-widget-factory"}; }
   // GTK 4.8 gives its check buttons no action at all; its switches have "toggle".
   static constexpr const char* kToggleLabel = "GtkSwitch";
   static constexpr const char* kTextAreaLabel = "GtkTextView";
+  static constexpr bool kContextMenuInAtspi = true;
+  static constexpr bool kOffsetAtPoint = true;
 };
 struct FeatherPadEditor : FeatherPad {
-  static constexpr const char* kToggleLabel = "";
+  static constexpr const char* kToggleLabel = "Match Case (F5)";
   static constexpr const char* kTextAreaLabel = "";
+  // Its context menu is an X window of its own that AT-SPI never shows.
+  static constexpr bool kContextMenuInAtspi = false;
+  // Its text answers no offset at any point (-1).
+  static constexpr bool kOffsetAtPoint = false;
 };
 
-using Toolkits = ::testing::Types<Gtk3WidgetFactory>;
+using Toolkits = ::testing::Types<Gtk3WidgetFactory, FeatherPadEditor>;
 class ToolkitNames {
  public:
   template <typename T>
@@ -160,22 +168,38 @@ TYPED_TEST(Acting, RightClickOpensTheContextMenu) {
   ASSERT_EQ(
       this->ask({{"cmd", "mouse"}, {"kind", "right"}, {"x", point["x"]}, {"y", point["y"]}})["ok"],
       true);
-  const Json items = settle(
-      [&] {
-        return probe({"showing", std::to_string(this->pid())});
-      },
-      [](const Json& names) { return holds(names, "Select All"); });
-  EXPECT_TRUE(holds(items, "Select All")) << items.dump();
+  const Json opened = TypeParam::kContextMenuInAtspi
+                          ? settle(
+                                [&] {
+                                  return probe({"showing", std::to_string(this->pid())});
+                                },
+                                [](const Json& names) { return holds(names, "Select All"); })
+                          : settle(
+                                [&] {
+                                  return probe({"popup", point["x"].dump(), point["y"].dump()});
+                                },
+                                [](const Json& open) { return open == true; });
+  EXPECT_TRUE(opened == true || holds(opened, "Select All")) << opened.dump();
   this->ask({{"cmd", "key"}, {"keys", "escape"}});
 }
 
-TYPED_TEST(Acting, ScrollMovesTheTextUnderThePointer) {
+TYPED_TEST(Acting, ScrollMovesTheText) {
   const Json area = this->textArea();
   ASSERT_TRUE(area.is_object()) << this->elements().dump();
-  ASSERT_NO_FATAL_FAILURE(this->replaceText(area, std::string(60, '\n')));
+  // Lines with a letter each: Qt finds no offset on an empty line.
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "a\n";
+  ASSERT_NO_FATAL_FAILURE(this->replaceText(area, lines));
   ASSERT_EQ(this->ask({{"cmd", "key"}, {"keys", "ctrl+home"}})["ok"], true);
   const Json corner = this->firstLineStart(area);
-  ASSERT_EQ(this->settlingAt("offset", corner, 0), 0);
+  // Where the text answers which character lies at a point, the one at the top-left corner
+  // tells how far the text has scrolled; elsewhere the vertical scroll bar's value does.
+  const char* reading = TypeParam::kOffsetAtPoint ? "offset" : "value";
+  const Json at = TypeParam::kOffsetAtPoint
+                      ? corner
+                      : Json{{"x", area["x"].get<double>() + area["w"].get<double>() - 6},
+                             {"y", centre(area)["y"]}};
+  ASSERT_EQ(this->settlingAt(reading, at, 0), 0);
   // Negative lines scroll down, towards the end of the text.
   ASSERT_EQ(this->ask({{"cmd", "mouse"},
                        {"kind", "scroll"},
@@ -183,10 +207,10 @@ TYPED_TEST(Acting, ScrollMovesTheTextUnderThePointer) {
                        {"y", corner["y"]},
                        {"dy", -5}})["ok"],
             true);
-  const Json after = settle([&] { return this->probeAt("offset", corner); },
-                            [](const Json& o) { return o.is_number() && o > 0; });
+  const Json after = settle([&] { return this->probeAt(reading, at); },
+                            [](const Json& read) { return read.is_number() && read > 0; });
   ASSERT_TRUE(after.is_number()) << after.dump();
-  EXPECT_GT(after.get<int>(), 0);
+  EXPECT_GT(after.get<double>(), 0);
 }
 
 }  // namespace

@@ -6,7 +6,10 @@ line.
   ax_probe.py checked PID X Y  whether the toggle at the point is checked (null: no toggle)
   ax_probe.py text PID X Y     the text of the editable text at the point (null: none)
   ax_probe.py offset PID X Y   the character offset at the point in that text (null: none)
+  ax_probe.py value PID X Y    the numeric value of the scroll bar at the point (null: none)
   ax_probe.py showing PID      names of the menu items on screen (an open popup menu's)
+  ax_probe.py popup X Y        whether a window has opened with its corner at the point, read
+                               from X: Qt 5 keeps its popup menus out of AT-SPI
 """
 import json
 import re
@@ -37,13 +40,18 @@ def contains(node, x, y, coords):
         return False
 
 
+def x_window(window):
+    """Whether an X window is viewable, and the screen position of its top-left corner."""
+    info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+    corner = tuple(int(re.search(f"Absolute upper-left {axis}:\\s*(-?\\d+)", info).group(1))
+                   for axis in "XY")
+    return "IsViewable" in info, corner
+
+
 def active_window_origin():
-    """The screen position of the active X window's top-left corner."""
     active = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], capture_output=True,
                             text=True).stdout.split()[-1]
-    info = subprocess.run(["xwininfo", "-id", active], capture_output=True, text=True).stdout
-    return tuple(int(re.search(f"Absolute upper-left {axis}:\\s*(-?\\d+)", info).group(1))
-                 for axis in "XY")
+    return x_window(active)[1]
 
 
 def in_coordinates_of(app, x, y):
@@ -95,13 +103,29 @@ def menu_items_showing(node, names):
         menu_items_showing(child, names)
 
 
+def popup_at(x, y):
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True,
+                          text=True).stdout
+    for window in re.findall(r"^\s+(0x[0-9a-f]+) ", tree, re.MULTILINE):
+        viewable, (left, top) = x_window(window)
+        if viewable and abs(left - x) <= 3 and abs(top - y) <= 3:
+            return True
+    return False
+
+
 def main(argv):
+    if argv[1] == "popup" and len(argv) == 4:
+        print(json.dumps(popup_at(int(float(argv[2])), int(float(argv[3])))))
+        return
     command, app = argv[1], application(int(argv[2]))
-    if command in ("checked", "text", "offset") and len(argv) == 5:
+    if command in ("checked", "text", "offset", "value") and len(argv) == 5:
         point = in_coordinates_of(app, int(float(argv[3])), int(float(argv[4]))) if app else None
         if command == "checked":
             node = at(app, point, lambda n: n.getRole() in TOGGLES) if app else None
             result = node.getState().contains(pyatspi.STATE_CHECKED) if node else None
+        elif command == "value":
+            node = at(app, point, lambda n: n.getRole() == pyatspi.ROLE_SCROLL_BAR) if app else None
+            result = node.queryValue().currentValue if node else None
         else:
             node = at(app, point, editable_text) if app else None
             text = node.queryText() if node else None
@@ -116,7 +140,7 @@ def main(argv):
         for window in app or []:
             menu_items_showing(window, result)
     else:
-        sys.exit("usage: ax_probe.py checked|text|offset PID X Y | showing PID")
+        sys.exit("usage: ax_probe.py checked|text|offset|value PID X Y | showing PID")
     print(json.dumps(result, ensure_ascii=False))
 
 
