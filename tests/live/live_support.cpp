@@ -70,9 +70,48 @@ Json recordWith(const Json& els, const std::string& role, const std::string& lab
   return nullptr;
 }
 
+Json enabledRecordWith(const Json& els, const std::string& role, const std::string& label) {
+  if (!els.is_array()) return nullptr;
+  for (const Json& record : els) {
+    if (record.value("role", "") == role && record.value("label", "") == label &&
+        record.value("enabled", false)) {
+      return record;
+    }
+  }
+  return nullptr;
+}
+
 Json centre(const Json& record) {
   return {{"x", record.value("x", 0.0) + record.value("w", 0.0) / 2},
           {"y", record.value("y", 0.0) + record.value("h", 0.0) / 2}};
+}
+
+bool holds(const Json& array, const std::string& text) {
+  if (!array.is_array()) return false;
+  for (const Json& entry : array) {
+    if (entry == text) return true;
+  }
+  return false;
+}
+
+Json probe(const std::vector<std::string>& args) {
+  std::vector<std::string> all{DESKHAND_LIVE_PROBE};
+  all.insert(all.end(), args.begin(), args.end());
+  testing::ChildProcess process("/usr/bin/python3", all);
+  std::optional<std::string> line = process.readLine(std::chrono::seconds(10));
+  process.wait();
+  if (!line) return nullptr;
+  return Json::parse(*line, nullptr, false);
+}
+
+Json settle(const std::function<Json()>& read, const std::function<bool(const Json&)>& done) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  Json value = read();
+  while (!done(value) && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    value = read();
+  }
+  return value;
 }
 
 }  // namespace deskhand::live

@@ -5,6 +5,7 @@
 #include <sys/types.h>
 
 #include <chrono>
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
@@ -49,7 +50,17 @@ bool waitUntilReadable(Agent& agent, pid_t pid);
 
 // The first record of els with this role whose label equals label; null when none.
 Json recordWith(const Json& els, const std::string& role, const std::string& label);
+// The same among the enabled records only.
+Json enabledRecordWith(const Json& els, const std::string& role, const std::string& label);
 // The centre of a record with "x", "y", "w", "h".
 Json centre(const Json& record);
+// True when the JSON array holds this string.
+bool holds(const Json& array, const std::string& text);
+
+// What tests/live/ax_probe.py prints for these arguments; null when it prints no JSON.
+Json probe(const std::vector<std::string>& args);
+// Reads until done holds for the value read or 5 s have passed, since applications show an
+// action's effect a moment after it; the last value read.
+Json settle(const std::function<Json()>& read, const std::function<bool(const Json&)>& done);
 
 }  // namespace deskhand::live

@@ -1,0 +1,217 @@
+// The agent acting on real applications of each toolkit (GTK 3, GTK 4, Qt 5): every effect is
+// read back through AT-SPI by tests/live/ax_probe.py, apart from the agent, so that the agent
+// does not grade its own work.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <type_traits>
+#include <vector>
+
+#include "tests/live/live_application.h"
+
+namespace deskhand::live {
+namespace {
+
+// Chinese, a line break and an emoji outside the Basic Multilingual Plane.
+const std::string kTyped = "你好，世界\nsecond line 🙂";
+
+template <typename Traits>
+class Acting : public LiveApplication<Traits> {
+ protected:
+  using Base = LiveApplication<Traits>;
+  using Base::ask;
+  using Base::pid;
+
+  // The control the traits name, found afresh (the application may have moved it).
+  Json toggle() { return enabledRecordWith(Base::elements(), "AXCheckBox", Traits::kToggleLabel); }
+  Json textArea() {
+    return enabledRecordWith(Base::elements(), "AXTextArea", Traits::kTextAreaLabel);
+  }
+
+  // A point inside the first line of a text area, on its first character.
+  static Json firstLineStart(const Json& area) {
+    return {{"x", area.value("x", 0.0) + 8}, {"y", area.value("y", 0.0) + 12}};
+  }
+
+  Json probeAt(const std::string& what, const Json& point) {
+    return probe({what, std::to_string(pid()), std::to_string(point["x"].get<double>()),
+                  std::to_string(point["y"].get<double>())});
+  }
+
+  // Gives the text area the keyboard focus and replaces everything in it with text (lower-case
+  // letters, digits, spaces and line breaks), key by key: only "type" itself goes through the
+  // clipboard.
+  void replaceText(const Json& area, const std::string& text) {
+    const Json point = firstLineStart(area);
+    ASSERT_EQ(
+        ask({{"cmd", "mouse"}, {"kind", "click"}, {"x", point["x"]}, {"y", point["y"]}})["ok"],
+        true);
+    ASSERT_EQ(ask({{"cmd", "key"}, {"keys", "ctrl+a"}})["ok"], true);
+    ASSERT_EQ(ask({{"cmd", "key"}, {"keys", "backspace"}})["ok"], true);
+    for (char c : text) {
+      const std::string keys = c == '\n' ? "return" : c == ' ' ? "space" : std::string(1, c);
+      ASSERT_EQ(ask({{"cmd", "key"}, {"keys", keys}})["ok"], true) << keys;
+    }
+    ASSERT_EQ(settlingAt("text", centre(area), text), text);
+  }
+
+  // What the probe reads at the point once it equals expected, or after the wait.
+  Json settlingAt(const std::string& what, const Json& point, const Json& expected) {
+    return settle([&] { return probeAt(what, point); },
+                  [&](const Json& read) { return read == expected; });
+  }
+};
+
+struct Gtk3WidgetFactory : WidgetFactory {
+  static constexpr const char* kToggleLabel = "checkbutton";
+  static constexpr const char* kTextAreaLabel = "";
+  static constexpr bool kContextMenuInAtspi = true;
+  static constexpr bool kOffsetAtPoint = true;
+};
+struct Gtk4WidgetFactory {
+  static std::vector<std::string> argv() { return {"gtk4-widget-factory"}; }
+  // GTK 4.8 gives its check buttons no action at all; its switches have "toggle".
+  static constexpr const char* kToggleLabel = "GtkSwitch";
+  static constexpr const char* kTextAreaLabel = "GtkTextView";
+  static constexpr bool kContextMenuInAtspi = true;
+  static constexpr bool kOffsetAtPoint = true;
+};
+struct FeatherPadEditor : FeatherPad {
+  static constexpr const char* kToggleLabel = "Match Case (F5)";
+  static constexpr const char* kTextAreaLabel = "";
+  // Its context menu is an X window of its own that AT-SPI never shows.
+  static constexpr bool kContextMenuInAtspi = false;
+  // Its text answers no offset at any point (-1).
+  static constexpr bool kOffsetAtPoint = false;
+};
+
+using Toolkits = ::testing::Types<Gtk3WidgetFactory, FeatherPadEditor>;
+class ToolkitNames {
+ public:
+  template <typename T>
+  static std::string GetName(int) {
+    if constexpr (std::is_same_v<T, Gtk3WidgetFactory>) return "Gtk3";
+    if constexpr (std::is_same_v<T, Gtk4WidgetFactory>) return "Gtk4";
+    return "Qt5";
+  }
+};
+TYPED_TEST_SUITE(Acting, Toolkits, ToolkitNames);
+
+TYPED_TEST(Acting, PressAndClickFlipAToggle) {
+  const Json box = this->toggle();
+  ASSERT_TRUE(box.is_object()) << this->elements().dump();
+  const Json point = centre(box);
+  const Json before = this->probeAt("checked", point);
+  ASSERT_TRUE(before.is_boolean()) << "no toggle under " << point.dump();
+
+  Json pressed =
+      this->ask({{"cmd", "press"}, {"pid", this->pid()}, {"x", point["x"]}, {"y", point["y"]}});
+  ASSERT_EQ(pressed["ok"], true);
+  EXPECT_EQ(pressed["el"]["how"], "press") << pressed.dump();
+  EXPECT_EQ(this->settlingAt("checked", point, !before.get<bool>()), !before.get<bool>());
+
+  Json clicked =
+      this->ask({{"cmd", "mouse"}, {"kind", "click"}, {"x", point["x"]}, {"y", point["y"]}});
+  ASSERT_EQ(clicked["ok"], true);
+  EXPECT_EQ(this->settlingAt("checked", point, before), before);
+}
+
+TYPED_TEST(Acting, TypeLandsChineseALineBreakAndAnEmojiExactly) {
+  const Json area = this->textArea();
+  ASSERT_TRUE(area.is_object()) << this->elements().dump();
+  ASSERT_NO_FATAL_FAILURE(this->replaceText(area, "old"));
+  ASSERT_EQ(this->ask({{"cmd", "key"}, {"keys", "ctrl+a"}})["ok"], true);
+  ASSERT_EQ(this->ask({{"cmd", "type"}, {"text", kTyped}})["ok"], true);
+  EXPECT_EQ(this->settlingAt("text", centre(area), kTyped), kTyped);
+}
+
+TYPED_TEST(Acting, KeyCombinationsReachTheFocusedWidget) {
+  const Json area = this->textArea();
+  ASSERT_TRUE(area.is_object()) << this->elements().dump();
+  ASSERT_NO_FATAL_FAILURE(this->replaceText(area, "first\nsecond"));
+  // Control-Home, Shift-End: the first line selected; Backspace removes it.
+  for (const char* keys : {"ctrl+home", "shift+end", "backspace"}) {
+    ASSERT_EQ(this->ask({{"cmd", "key"}, {"keys", keys}})["ok"], true) << keys;
+  }
+  EXPECT_EQ(this->settlingAt("text", centre(area), "\nsecond"), "\nsecond");
+}
+
+TYPED_TEST(Acting, DoubleClickAndDragSelectWhatAKeyReplaces) {
+  const Json area = this->textArea();
+  ASSERT_TRUE(area.is_object()) << this->elements().dump();
+  const Json start = this->firstLineStart(area);
+
+  ASSERT_NO_FATAL_FAILURE(this->replaceText(area, "wordy rest\nnext"));
+  ASSERT_EQ(
+      this->ask({{"cmd", "mouse"}, {"kind", "double"}, {"x", start["x"]}, {"y", start["y"]}})["ok"],
+      true);
+  ASSERT_EQ(this->ask({{"cmd", "key"}, {"keys", "w"}})["ok"], true);
+  EXPECT_EQ(this->settlingAt("text", centre(area), "w rest\nnext"), "w rest\nnext");
+
+  // From the line's start to past its end selects the whole first line.
+  ASSERT_NO_FATAL_FAILURE(this->replaceText(area, "dragged over\nkept"));
+  ASSERT_EQ(this->ask({{"cmd", "mouse"},
+                       {"kind", "drag"},
+                       {"x", area["x"].get<double>() + 2},
+                       {"y", start["y"]},
+                       {"x2", area["x"].get<double>() + area["w"].get<double>() - 20},
+                       {"y2", start["y"]}})["ok"],
+            true);
+  ASSERT_EQ(this->ask({{"cmd", "key"}, {"keys", "d"}})["ok"], true);
+  EXPECT_EQ(this->settlingAt("text", centre(area), "d\nkept"), "d\nkept");
+}
+
+TYPED_TEST(Acting, RightClickOpensTheContextMenu) {
+  const Json area = this->textArea();
+  ASSERT_TRUE(area.is_object()) << this->elements().dump();
+  const Json point = centre(area);
+  ASSERT_EQ(
+      this->ask({{"cmd", "mouse"}, {"kind", "right"}, {"x", point["x"]}, {"y", point["y"]}})["ok"],
+      true);
+  const Json opened = TypeParam::kContextMenuInAtspi
+                          ? settle(
+                                [&] {
+                                  return probe({"showing", std::to_string(this->pid())});
+                                },
+                                [](const Json& names) { return holds(names, "Select All"); })
+                          : settle(
+                                [&] {
+                                  return probe({"popup", point["x"].dump(), point["y"].dump()});
+                                },
+                                [](const Json& open) { return open == true; });
+  EXPECT_TRUE(opened == true || holds(opened, "Select All")) << opened.dump();
+  this->ask({{"cmd", "key"}, {"keys", "escape"}});
+}
+
+TYPED_TEST(Acting, ScrollMovesTheText) {
+  const Json area = this->textArea();
+  ASSERT_TRUE(area.is_object()) << this->elements().dump();
+  // Lines with a letter each: Qt finds no offset on an empty line.
+  std::string lines;
+  for (int i = 0; i < 40; ++i) lines += "a\n";
+  ASSERT_NO_FATAL_FAILURE(this->replaceText(area, lines));
+  ASSERT_EQ(this->ask({{"cmd", "key"}, {"keys", "ctrl+home"}})["ok"], true);
+  const Json corner = this->firstLineStart(area);
+  // Where the text answers which character lies at a point, the one at the top-left corner
+  // tells how far the text has scrolled; elsewhere the vertical scroll bar's value does.
+  const char* reading = TypeParam::kOffsetAtPoint ? "offset" : "value";
+  const Json at = TypeParam::kOffsetAtPoint
+                      ? corner
+                      : Json{{"x", area["x"].get<double>() + area["w"].get<double>() - 6},
+                             {"y", centre(area)["y"]}};
+  ASSERT_EQ(this->settlingAt(reading, at, 0), 0);
+  // Negative lines scroll down, towards the end of the text.
+  ASSERT_EQ(this->ask({{"cmd", "mouse"},
+                       {"kind", "scroll"},
+                       {"x", corner["x"]},
+                       {"y", corner["y"]},
+                       {"dy", -5}})["ok"],
+            true);
+  const Json after = settle([&] { return this->probeAt(reading, at); },
+                            [](const Json& read) { return read.is_number() && read > 0; });
+  ASSERT_TRUE(after.is_number()) << after.dump();
+  EXPECT_GT(after.get<double>(), 0);
+}
+
+}  // namespace
+}  // namespace deskhand::live

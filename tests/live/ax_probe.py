@@ -1,0 +1,148 @@
+#!/usr/bin/python3
+"""Reads an application's interface through AT-SPI, apart from the agent, so that the live
+tests can tell whether an action had its effect. Points are screen points. Prints one JSON
+line.
+
+  ax_probe.py checked PID X Y  whether the toggle at the point is checked (null: no toggle)
+  ax_probe.py text PID X Y     the text of the editable text at the point (null: none)
+  ax_probe.py offset PID X Y   the character offset at the point in that text (null: none)
+  ax_probe.py value PID X Y    the numeric value of the scroll bar at the point (null: none)
+  ax_probe.py showing PID      names of the menu items on screen (an open popup menu's)
+  ax_probe.py popup X Y        whether a window has opened with its corner at the point, read
+                               from X: Qt 5 keeps its popup menus out of AT-SPI
+"""
+import json
+import re
+import subprocess
+import sys
+
+import pyatspi
+
+TOGGLES = (pyatspi.ROLE_CHECK_BOX, pyatspi.ROLE_TOGGLE_BUTTON, pyatspi.ROLE_RADIO_BUTTON)
+MENU_ITEMS = (pyatspi.ROLE_MENU_ITEM, pyatspi.ROLE_CHECK_MENU_ITEM, pyatspi.ROLE_RADIO_MENU_ITEM)
+
+
+def application(pid):
+    for app in pyatspi.Registry.getDesktop(0):
+        if app is not None and app.get_process_id() == pid:
+            return app
+    return None
+
+
+def showing(node):
+    return node is not None and node.getState().contains(pyatspi.STATE_SHOWING)
+
+
+def contains(node, x, y, coords):
+    try:
+        return node.queryComponent().contains(x, y, coords)
+    except NotImplementedError:
+        return False
+
+
+def x_window(window):
+    """Whether an X window is viewable, and the screen position of its top-left corner."""
+    info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True).stdout
+    corner = tuple(int(re.search(f"Absolute upper-left {axis}:\\s*(-?\\d+)", info).group(1))
+                   for axis in "XY")
+    return "IsViewable" in info, corner
+
+
+def active_window_origin():
+    active = subprocess.run(["xprop", "-root", "_NET_ACTIVE_WINDOW"], capture_output=True,
+                            text=True).stdout.split()[-1]
+    return x_window(active)[1]
+
+
+def in_coordinates_of(app, x, y):
+    """GTK 4 (up to 4.8 at least) gives every extent relative to the window whatever is asked,
+    so its points are taken relative to the active window there."""
+    if app.get_toolkit_name() == "GTK" and app.get_toolkit_version().startswith("4."):
+        left, top = active_window_origin()
+        return x - left, y - top, pyatspi.WINDOW_COORDS
+    return x, y, pyatspi.DESKTOP_COORDS
+
+
+def deepest(node, point, wanted, depth=0):
+    """The deepest showing object at the point, below node, for which wanted holds, with its
+    depth; objects may overlap, so every branch that holds the point is searched."""
+    best = (node, depth) if wanted(node) else (None, -1)
+    for child in node:
+        if showing(child) and contains(child, *point):
+            found = deepest(child, point, wanted, depth + 1)
+            if found[1] > best[1]:
+                best = found
+    return best
+
+
+def at(app, point, wanted):
+    """In the active window, or the first one showing where no window says it is active."""
+    windows = [w for w in app if showing(w)]
+    active = [w for w in windows if w.getState().contains(pyatspi.STATE_ACTIVE)]
+    for window in active or windows[:1]:
+        return deepest(window, point, wanted)[0]
+    return None
+
+
+def editable_text(node):
+    if not node.getState().contains(pyatspi.STATE_EDITABLE):
+        return False
+    try:
+        node.queryText()
+        return True
+    except NotImplementedError:
+        return False
+
+
+def menu_items_showing(node, names):
+    if not showing(node):
+        return
+    if node.getRole() in MENU_ITEMS:
+        names.append(node.name)
+    for child in node:
+        menu_items_showing(child, names)
+
+
+def popup_at(x, y):
+    tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True,
+                          text=True).stdout
+    for window in re.findall(r"^\s+(0x[0-9a-f]+) ", tree, re.MULTILINE):
+        viewable, (left, top) = x_window(window)
+        if viewable and abs(left - x) <= 3 and abs(top - y) <= 3:
+            return True
+    return False
+
+
+def main(argv):
+    if argv[1] == "popup" and len(argv) == 4:
+        print(json.dumps(popup_at(int(float(argv[2])), int(float(argv[3])))))
+        return
+    command, app = argv[1], application(int(argv[2]))
+    if command in ("checked", "text", "offset", "value") and len(argv) == 5:
+        point = in_coordinates_of(app, int(float(argv[3])), int(float(argv[4]))) if app else None
+        if command == "checked":
+            node = at(app, point, lambda n: n.getRole() in TOGGLES) if app else None
+            result = node.getState().contains(pyatspi.STATE_CHECKED) if node else None
+        elif command == "value":
+            node = at(app, point, lambda n: n.getRole() == pyatspi.ROLE_SCROLL_BAR) if app else None
+            result = node.queryValue().currentValue if node else None
+        else:
+            node = at(app, point, editable_text) if app else None
+            text = node.queryText() if node else None
+            if text is None:
+                result = None
+            elif command == "text":
+                result = text.getText(0, text.characterCount)
+            else:
+                result = text.getOffsetAtPoint(*point)
+    elif command == "showing":
+        result = []
+        for window in app or []:
+            menu_items_showing(window, result)
+    else:
+        sys.exit("usage: ax_probe.py checked|text|offset|value PID X Y | showing PID")
+    print(json.dumps(result, ensure_ascii=False))
+
+
+if __name__ == "__main__":
+    main(sys.argv)
