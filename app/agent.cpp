@@ -5,6 +5,7 @@
 #include <thread>
 
 #include "input/input.h"
+#include "mcp/mcp.h"
 #include "owner/owner.h"
 #include "protocol/protocol.h"
 #include "reading/reading.h"
@@ -29,6 +30,14 @@ int run(Platform& os, int argc, char** argv) {
     os.mainLoop.exit(owner::verifyOwnerCli(os, reason));
   }
   std::thread([&os] { protocol::readRequests(os); }).detach();
+  os.mainLoop.runForever();
+  return 0;
+}
+
+int runMcp(Platform& os) {
+  std::setvbuf(stdout, nullptr, _IOLBF, 0);
+  prepare(os);
+  std::thread([&os] { mcp::serve(os); }).detach();
   os.mainLoop.runForever();
   return 0;
 }

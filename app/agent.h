@@ -13,4 +13,8 @@ void prepare(Platform& os);
 // in agent mode the process ends from the reader at the end of input.
 int run(Platform& os, int argc, char** argv);
 
+// Runs the MCP front on standard input and output instead of the line protocol; the process
+// ends from the reader at the end of input.
+int runMcp(Platform& os);
+
 }  // namespace deskhand::app

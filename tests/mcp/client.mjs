@@ -1,0 +1,105 @@
+// Drives an MCP server of Deskhand with the official TypeScript SDK client over stdio:
+//   node client.mjs --journal JOURNAL -- deskhand-sim --mcp DESKTOP JOURNAL   (simulated desktop)
+//   node client.mjs --app APP_ID -- deskhand-mcp                             (a real desktop)
+// Lists the tools, checks every schema, calls reading and acting tools, and exits non-zero
+// with a message on the first failed check.
+import { readFileSync } from 'node:fs';
+import { Client } from '@modelcontextprotocol/sdk/client/index.js';
+import { StdioClientTransport } from '@modelcontextprotocol/sdk/client/stdio.js';
+import { McpError } from '@modelcontextprotocol/sdk/types.js';
+import Ajv from 'ajv';
+
+const split = process.argv.indexOf('--');
+const options = Object.fromEntries(
+  process.argv.slice(2, split).reduce((pairs, word, i, all) =>
+    (i % 2 === 0 ? [...pairs, [word.replace(/^--/, ''), all[i + 1]]] : pairs), []));
+const [command, ...args] = process.argv.slice(split + 1);
+
+function check(condition, message) {
+  if (!condition) throw new Error(message);
+}
+
+const expectedTools = [
+  'check_permissions', 'request_permission', 'list_apps', 'frontmost_pid', 'front_window',
+  'element_at', 'element_at_in_app', 'focused_element', 'list_elements', 'find_elements',
+  'menu_path', 'press_menu', 'mouse', 'type_text', 'key', 'open_app', 'app_window', 'press',
+];
+const acting = ['press_menu', 'mouse', 'type_text', 'key', 'press'];
+
+function checkTools(tools) {
+  const names = tools.map((tool) => tool.name);
+  check(JSON.stringify(names) === JSON.stringify(expectedTools), `tools: ${names}`);
+  const ajv = new Ajv({ strict: true, allowUnionTypes: true, allErrors: true });
+  for (const tool of tools) {
+    check(tool.description.length > 0, `${tool.name}: no description`);
+    for (const schema of [tool.inputSchema, tool.outputSchema]) {
+      check(schema.type === 'object', `${tool.name}: schema is not an object schema`);
+      ajv.compile(schema);  // throws on a schema that is not valid JSON Schema
+    }
+    const hints = tool.annotations;
+    check(hints.readOnlyHint === !acting.concat(['request_permission', 'open_app'])
+      .includes(tool.name), `${tool.name}: readOnlyHint ${hints.readOnlyHint}`);
+    if (acting.includes(tool.name)) check(hints.destructiveHint, `${tool.name}: not destructive`);
+  }
+}
+
+// A successful call: its text is the same JSON as its structured content.
+async function call(client, name, args) {
+  const result = await client.callTool({ name, arguments: args });
+  check(!result.isError, `${name}: ${JSON.stringify(result)}`);
+  check(result.content[0].type === 'text', `${name}: no text`);
+  check(JSON.stringify(JSON.parse(result.content[0].text)) ===
+        JSON.stringify(result.structuredContent), `${name}: text and structure differ`);
+  check(result.structuredContent.ok === true, `${name}: not ok`);
+  return result.structuredContent;
+}
+
+async function checkFailures(client) {
+  const failed = await client.callTool({ name: 'key', arguments: { keys: 'hyper+q' } });
+  check(failed.isError === true && failed.content[0].text === '不认识的键：hyper',
+        `failing key: ${JSON.stringify(failed)}`);
+  let error;
+  try {
+    await client.callTool({ name: 'verify_owner', arguments: {} });
+  } catch (e) {
+    error = e;
+  }
+  check(error instanceof McpError && error.code === -32602, `unknown tool: ${error}`);
+}
+
+async function simulated(client) {
+  const listed = await call(client, 'list_elements', {});
+  check(listed.els.some((el) => el.label === 'Save'), `elements: ${JSON.stringify(listed)}`);
+  await call(client, 'key', { keys: 'cmd+s', pid: listed.app.pid });
+  const journal = readFileSync(options.journal, 'utf8').trim().split('\n').map(JSON.parse);
+  const keys = journal.filter((entry) => entry.op === 'key' && entry.pid === listed.app.pid);
+  check(keys.length === 2 && keys[0].down && !keys[1].down && keys[0].code === 1,
+        `journal: ${JSON.stringify(journal)}`);
+}
+
+async function live(client) {
+  const { apps } = await call(client, 'list_apps', {});
+  const app = apps.find((a) => a.id === options.app);
+  check(app, `${options.app} is not running: ${JSON.stringify(apps)}`);
+  const listed = await call(client, 'list_elements', { pid: app.pid });
+  check(listed.els.length > 0 && listed.app.pid === app.pid,
+        `elements: ${JSON.stringify(listed)}`);
+  const el = listed.els[0];
+  await call(client, 'mouse', { kind: 'move', x: el.x + el.w / 2, y: el.y + el.h / 2 });
+  const window = await call(client, 'app_window', { pid: app.pid });
+  check(window.win.w > 0 && window.win.h > 0, `window: ${JSON.stringify(window)}`);
+}
+
+const transport = new StdioClientTransport({ command, args, env: process.env, stderr: 'inherit' });
+const client = new Client({ name: 'deskhand-ci', version: '1.0.0' });
+try {
+  await client.connect(transport);
+  check(client.getServerVersion().name === 'deskhand', 'server name');
+  const { tools } = await client.listTools();
+  checkTools(tools);
+  await checkFailures(client);
+  await (options.journal ? simulated(client) : live(client));
+  console.log(`MCP client: ${tools.length} tools listed and called through ${command}`);
+} finally {
+  await client.close();
+}
