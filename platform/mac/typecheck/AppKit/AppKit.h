@@ -1,0 +1,26 @@
+// GNUstep's AppKit, plus the classes and methods of Apple's AppKit that GNUstep lacks; see
+// ../README.md.
+#pragma once
+
+#include_next <AppKit/AppKit.h>
+#import <Foundation/Foundation.h>
+
+typedef NSString* NSPasteboardType;
+
+@interface NSPasteboard (DeclaredForTheTypeCheck)
+@property(readonly, copy) NSArray<NSPasteboardItem*>* pasteboardItems;
+- (NSInteger)clearContents;
+- (BOOL)writeObjects:(NSArray<id<NSPasteboardWriting>>*)objects;
+@end
+
+@interface NSWorkspaceOpenConfiguration : NSObject <NSCopying>
++ (instancetype)configuration;
+@property BOOL activates;
+@end
+
+@interface NSWorkspace (DeclaredForTheTypeCheck)
+- (NSURL*)URLForApplicationWithBundleIdentifier:(NSString*)bundleIdentifier;
+- (void)openApplicationAtURL:(NSURL*)applicationURL
+               configuration:(NSWorkspaceOpenConfiguration*)configuration
+           completionHandler:(void (^)(NSRunningApplication* app, NSError* error))completionHandler;
+@end
