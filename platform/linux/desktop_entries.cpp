@@ -186,11 +186,19 @@ std::optional<std::vector<std::string>> DesktopEntries::listVirtualFolder(
 const DesktopEntry* DesktopEntries::byBundlePath(std::string_view path,
                                                  std::string_view home) const {
   const fs::path bundle(path);
-  const std::string name = bundle.filename().string();
+  std::string name = bundle.filename().string();
   if (!name.ends_with(kBundleSuffix)) return nullptr;
-  const DesktopEntry* entry = byId(name.substr(0, name.size() - kBundleSuffix.size()));
-  if (entry == nullptr) return nullptr;
-  return bundle == bundlePath(*entry, home) ? entry : nullptr;
+  name.resize(name.size() - kBundleSuffix.size());
+  auto inThatFolder = [&](const DesktopEntry& e) {
+    return fs::path(bundlePath(e, home)).parent_path() == bundle.parent_path();
+  };
+  if (const DesktopEntry* entry = byId(name)) return inThatFolder(*entry) ? entry : nullptr;
+  // A bundle is named after its application, so "<folder>/Mousepad.app" is the entry whose
+  // Name is "Mousepad": the name that listing the applications shows can open them.
+  auto it = std::find_if(entries_.begin(), entries_.end(), [&](const DesktopEntry& e) {
+    return e.listed && e.name == name && inThatFolder(e);
+  });
+  return it == entries_.end() ? nullptr : &*it;
 }
 
 std::string DesktopEntries::bundlePath(const DesktopEntry& entry, std::string_view home) {

@@ -7,6 +7,7 @@
 //     own entries ($XDG_DATA_HOME/applications) the same way; a user's entry hides the
 //     system's entry of the same id;
 //   - "<folder>/<id>.app" is the bundle path of an application; opening it reads the entry.
+//     "<folder>/<Name>.app" names the same entry, as a bundle carries its application's name.
 #pragma once
 
 #include <optional>
@@ -45,7 +46,8 @@ class DesktopEntries {
   // path is not one.
   std::optional<std::vector<std::string>> listVirtualFolder(std::string_view path,
                                                             std::string_view home) const;
-  // The entry behind a bundle path ("<virtual folder>/<id>.app"); null when there is none.
+  // The entry behind a bundle path ("<virtual folder>/<id or Name>.app"); null when there is
+  // none.
   const DesktopEntry* byBundlePath(std::string_view path, std::string_view home) const;
   static std::string bundlePath(const DesktopEntry& entry, std::string_view home);
 

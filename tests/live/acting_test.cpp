@@ -2,6 +2,7 @@
 // read back through AT-SPI by tests/live/ax_probe.py, apart from the agent, so that the agent
 // does not grade its own work.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <string>
 #include <type_traits>
@@ -211,6 +212,76 @@ TYPED_TEST(Acting, ScrollMovesTheText) {
                             [](const Json& read) { return read.is_number() && read > 0; });
   ASSERT_TRUE(after.is_number()) << after.dump();
   EXPECT_GT(after.get<double>(), 0);
+}
+
+struct MousepadEditor : Mousepad {
+  static constexpr const char* kToggleLabel = "";
+  static constexpr const char* kTextAreaLabel = "";
+};
+
+template <typename Traits>
+using MenuActing = Acting<Traits>;
+using MenuBarToolkits = ::testing::Types<MousepadEditor, FeatherPadEditor>;
+class MenuBarNames {
+ public:
+  template <typename T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, MousepadEditor> ? "Gtk3" : "Qt5";
+  }
+};
+TYPED_TEST_SUITE(MenuActing, MenuBarToolkits, MenuBarNames);
+
+TYPED_TEST(MenuActing, MenuPressesARealItemAndRefusesADisabledOne) {
+  // A fresh document has nothing to undo.
+  const Json undo = {"Edit", "Undo"};
+  Json resolved = this->ask({{"cmd", "menu_path"}, {"pid", this->pid()}, {"path", undo}});
+  ASSERT_EQ(resolved["ok"], true) << resolved.dump();
+  EXPECT_EQ(resolved["titles"], undo);
+  EXPECT_EQ(resolved["enabled"], false);
+  Json refused =
+      this->ask({{"cmd", "menu"}, {"pid", this->pid()}, {"path", undo}, {"expect", undo}});
+  EXPECT_EQ(refused["ok"], false);
+  EXPECT_EQ(refused["error"], "「Undo」现在是灰的，点不了");
+
+  const Json area = this->textArea();
+  ASSERT_TRUE(area.is_object()) << this->elements().dump();
+  ASSERT_NO_FATAL_FAILURE(this->replaceText(area, "all of it"));
+  const Json selectAll = {"Edit", "Select All"};
+  resolved =
+      this->ask({{"cmd", "menu_path"}, {"pid", this->pid()}, {"path", {"edit", "select all"}}});
+  ASSERT_EQ(resolved["ok"], true) << resolved.dump();
+  EXPECT_EQ(resolved["titles"], selectAll);
+  EXPECT_EQ(resolved["enabled"], true);
+  Json pressed = this->ask({{"cmd", "menu"},
+                            {"pid", this->pid()},
+                            {"path", {"edit", "select all"}},
+                            {"expect", selectAll}});
+  ASSERT_EQ(pressed["ok"], true) << pressed.dump();
+  EXPECT_EQ(pressed["label"], "Select All");
+  // Whatever a key does now acts on the whole selected text.
+  ASSERT_EQ(this->ask({{"cmd", "key"}, {"keys", "x"}})["ok"], true);
+  EXPECT_EQ(this->settlingAt("text", centre(area), "x"), "x");
+}
+
+TEST(LiveOpen, OpensAnInstalledApplicationByNameAndRefusesAPath) {
+  SKIP_WITHOUT_DESKTOP();
+  Agent agent;
+  Json refused = agent.ask({{"cmd", "open"}, {"name", "/usr/bin/featherpad"}});
+  EXPECT_EQ(refused["ok"], false);
+  EXPECT_EQ(refused["error"], "只能打开应用（写应用名），不打开路径、网址：/usr/bin/featherpad");
+
+  // The name that listing the installed applications shows.
+  Json opened = agent.ask({{"cmd", "open"}, {"name", "FeatherPad"}});
+  ASSERT_EQ(opened["ok"], true) << opened.dump();
+  const Json started = settle(
+      [&] {
+        return agent.ask({{"cmd", "front"}})["app"];
+      },
+      [](const Json& app) { return app.value("id", "") == "featherpad"; });
+  ASSERT_EQ(started.value("id", ""), "featherpad") << started.dump();
+  // Started by the agent, so stopped here by the pid it reports.
+  ASSERT_GT(started.value("pid", 0), 0);
+  ::kill(started["pid"].get<pid_t>(), SIGKILL);
 }
 
 }  // namespace

@@ -34,10 +34,13 @@ def showing(node):
 
 
 def contains(node, x, y, coords):
+    """Also true for an object without a place of its own (GTK 3 gives a notebook's page
+    (-1, -1, -1, -1)), which holds whatever its children hold."""
     try:
-        return node.queryComponent().contains(x, y, coords)
+        component = node.queryComponent()
     except NotImplementedError:
         return False
+    return component.getExtents(coords).width < 0 or component.contains(x, y, coords)
 
 
 def x_window(window):
