@@ -87,7 +87,7 @@ bool MacWorkspace::fileExists(std::string_view path) {
   return [NSFileManager.defaultManager fileExistsAtPath:nsString(path)];
 }
 
-void MacWorkspace::openApplication(std::string_view bundleUrl, bool activates,
+bool MacWorkspace::openApplication(std::string_view bundleUrl, bool activates,
                                    OpenCompletion completion) {
   NSWorkspaceOpenConfiguration* configuration = [NSWorkspaceOpenConfiguration configuration];
   configuration.activates = activates;
@@ -97,6 +97,8 @@ void MacWorkspace::openApplication(std::string_view bundleUrl, bool activates,
          completionHandler:^(NSRunningApplication*, NSError* error) {
            completion(error != nil ? stringOf(error.localizedDescription) : std::nullopt);
          }];
+  // The system owns the threads that run its completion handlers.
+  return true;
 }
 
 void MacWorkspace::activate(Pid pid, unsigned options) {
