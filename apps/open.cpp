@@ -78,12 +78,14 @@ std::optional<std::string> openApp(Platform& os, const std::string& id, const st
   if (!url) return "找不到应用：" + name;
 
   // The reply does not wait for the launch; a failure can only be told on standard error.
-  os.workspace.openApplication(*url, !background, [name](std::optional<std::string> error) {
-    if (!error) return;
-    const std::string line = "open " + name + ": " + *error + "\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
-  });
+  const bool made =
+      os.workspace.openApplication(*url, !background, [name](std::optional<std::string> error) {
+        if (!error) return;
+        const std::string line = "open " + name + ": " + *error + "\n";
+        std::fwrite(line.data(), 1, line.size(), stderr);
+        std::fflush(stderr);
+      });
+  if (!made) return "现在打不开应用：" + name;
   return std::nullopt;
 }
 

@@ -1,3 +1,4 @@
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -18,13 +19,21 @@ void moveTo(Platform& os, Point at, std::optional<Pid> pid) {
   mouse(os, MouseType::Moved, at, MouseButton::Left, 1, pid, 0);
 }
 
+// The coordinate i steps of kDragSteps from `from` towards `to`. The plain formula keeps the
+// round steps a controller expects; between far points its difference overflows to infinity,
+// and then the interpolation that stays within the two ends takes over.
+double dragCoordinate(double from, double to, int i) {
+  const double plain = from + (to - from) * i / kDragSteps;
+  if (std::isfinite(plain)) return plain;
+  return std::lerp(from, to, static_cast<double>(i) / kDragSteps);
+}
+
 void drag(Platform& os, Point from, Point to, std::optional<Pid> pid) {
   moveTo(os, from, pid);
   pause(os, kMoveSettleMs);
   mouse(os, MouseType::LeftDown, from, MouseButton::Left, 1, pid, 0);
   for (int i = 1; i <= kDragSteps; ++i) {
-    const Point step{from.x + (to.x - from.x) * i / kDragSteps,
-                     from.y + (to.y - from.y) * i / kDragSteps};
+    const Point step{dragCoordinate(from.x, to.x, i), dragCoordinate(from.y, to.y, i)};
     mouse(os, MouseType::LeftDragged, step, MouseButton::Left, 1, pid, 0);
     pause(os, kDragStepMs);
   }

@@ -219,10 +219,12 @@ class Workspace {
   virtual std::string homeFolder() = 0;
   virtual bool fileExists(std::string_view path) = 0;
   // Asks the OS to open the application at a bundle path and returns at once; the completion
-  // runs later on another thread with the error's description, or absent on success.
+  // runs later on another thread with the error's description, or absent on success. False when
+  // the request cannot be made (no thread for its completion): nothing is opened then and the
+  // completion never runs.
   using OpenCompletion = std::function<void(std::optional<std::string> error)>;
-  virtual void openApplication(std::string_view bundleUrl, bool activates,
-                               OpenCompletion completion) = 0;
+  [[nodiscard]] virtual bool openApplication(std::string_view bundleUrl, bool activates,
+                                             OpenCompletion completion) = 0;
   virtual void activate(Pid pid, unsigned options) = 0;
 };
 

@@ -2,6 +2,7 @@
 #include <iostream>
 #include <string>
 
+#include "protocol/id_text.h"
 #include "protocol/protocol.h"
 #include "text/text.h"
 
@@ -13,9 +14,18 @@ namespace {
 // as deep as it is nested, so a deeper line would end the agent instead of being dropped.
 constexpr int kMaxNesting = 512;
 
+std::string dumped(const Json& value) {
+  // Invalid UTF-8 in a reply (a title read from another application, say) is written as U+FFFD
+  // rather than failing the write: the controller waits for one reply per request.
+  return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
 }  // namespace
 
-std::optional<Json> parseRequest(std::string_view line) {
+std::optional<Request> parseRequest(std::string_view line) {
+  // The JSON reader takes a NUL for the end of its input and would accept the object before it;
+  // a NUL is never valid JSON, so the whole line is not.
+  if (line.find('\0') != std::string_view::npos) return std::nullopt;
   bool tooDeep = false;
   const Json::parser_callback_t depthCheck = [&tooDeep](int depth, Json::parse_event_t event,
                                                         Json&) {
@@ -28,20 +38,44 @@ std::optional<Json> parseRequest(std::string_view line) {
   };
   Json parsed = Json::parse(line, depthCheck, /*allow_exceptions=*/false);
   if (tooDeep || !parsed.is_object()) return std::nullopt;
-  return parsed;
+  return Request{std::move(parsed), idText(line).value_or("0")};
 }
 
-void serveRequest(Platform& os, const Json& request) {
-  Json answer = handle(os, request);
-  const auto id = request.find("id");
-  answer["id"] = id != request.end() ? *id : Json(0);
-  reply(answer);
+std::optional<Request> requestFromLine(std::string_view line, bool endedByLineFeed) {
+  // Only a carriage return that came before the line feed belongs to the terminator.
+  if (endedByLineFeed && line.ends_with('\r')) line.remove_suffix(1);
+  return parseRequest(text::validUtf8(line));
 }
 
-void reply(const Json& object) {
-  // Invalid UTF-8 in a reply (a title read from another application, say) is written as U+FFFD
-  // rather than failing the write: the controller waits for one reply per request.
-  const std::string line = object.dump(-1, ' ', false, Json::error_handler_t::replace);
+void serveRequest(Platform& os, const Request& request) {
+  reply(handle(os, request.body), request.idText);
+}
+
+std::string replyLine(const Json& answer, std::string_view idText) {
+  std::string line = "{";
+  bool idWritten = false;
+  const auto writeId = [&] {
+    if (line.size() > 1) line += ',';
+    line += "\"id\":";
+    line += idText;
+    idWritten = true;
+  };
+  // Keys in the writer's own order, with "id" where it falls in it.
+  for (const auto& [key, value] : answer.items()) {
+    if (key == "id") continue;
+    if (!idWritten && key > "id") writeId();
+    if (line.size() > 1) line += ',';
+    line += dumped(Json(key));
+    line += ':';
+    line += dumped(value);
+  }
+  if (!idWritten) writeId();
+  line += '}';
+  return line;
+}
+
+void reply(const Json& answer, std::string_view idText) {
+  const std::string line = replyLine(answer, idText);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
@@ -50,9 +84,7 @@ void reply(const Json& object) {
 void readRequests(Platform& os) {
   std::string line;
   while (std::getline(std::cin, line)) {
-    // Only a carriage return that came before the line feed belongs to the terminator.
-    if (!std::cin.eof() && !line.empty() && line.back() == '\r') line.pop_back();
-    const auto request = parseRequest(text::validUtf8(line));
+    const auto request = requestFromLine(line, !std::cin.eof());
     if (!request) continue;
     os.mainLoop.runSync([&] { serveRequest(os, *request); });
   }

@@ -3,6 +3,7 @@
 
 #include <nlohmann/json.hpp>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "platform/platform.h"
@@ -14,12 +15,25 @@ using Json = nlohmann::json;
 // One reply for one request; never fails.
 Json handle(Platform& os, const Json& request);
 
-// The request object a line holds; absent when the line is to be dropped (not a JSON object).
-std::optional<Json> parseRequest(std::string_view line);
+// One accepted request: the object, and its "id" as the compact JSON text the controller wrote
+// ("0" when it has none), so that the echo gives back every number exactly as written.
+struct Request {
+  Json body;
+  std::string idText;
+};
+
+// The request a line holds; absent when the line is to be dropped (not a JSON object).
+std::optional<Request> parseRequest(std::string_view line);
+// What the reader makes of one line read from standard input: its terminator removed (a
+// carriage return only when a line feed followed it), invalid UTF-8 replaced, then parsed.
+std::optional<Request> requestFromLine(std::string_view line, bool endedByLineFeed);
 // Handles one request on the calling thread and writes its reply with the "id" echoed.
-void serveRequest(Platform& os, const Json& request);
+void serveRequest(Platform& os, const Request& request);
+// The compact JSON text of a reply, without line feed, with idText as its "id" whatever "id"
+// the answer holds.
+std::string replyLine(const Json& answer, std::string_view idText);
 // Writes one reply as a compact JSON line and flushes it.
-void reply(const Json& object);
+void reply(const Json& answer, std::string_view idText);
 // The reader: reads standard input line by line, hands each request to the main thread and
 // waits for its reply; ends the process with status 0 at the end of input.
 void readRequests(Platform& os);

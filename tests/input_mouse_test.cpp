@@ -123,6 +123,35 @@ TEST(MouseDrag, StepsAreEvenAndTheReleaseIsAtTheEnd) {
   EXPECT_EQ(sim.journal().back()["t"], 280);
 }
 
+// Between far points of opposite sign the difference of the ends is past the largest double;
+// every dragged point must still be a finite number between them, ending on the end point.
+TEST(MouseDrag, StepsBetweenExtremePointsStayFiniteAndInOrder) {
+  constexpr double kMax = std::numeric_limits<double>::max();
+  struct Ends {
+    double x, x2;
+  };
+  for (const Ends& e : {Ends{-1e308, 1e308}, Ends{kMax, -kMax}, Ends{0, kMax}, Ends{-kMax, 0}}) {
+    PreparedDesktop sim("{}");
+    protocol::handle(
+        sim.os(),
+        {{"cmd", "mouse"}, {"kind", "drag"}, {"x", e.x}, {"y", e.x2}, {"x2", e.x2}, {"y2", e.x}});
+    std::vector<double> xs;
+    for (const Json& entry : sim.journal()) {
+      if (entry["op"] != "mouse") continue;
+      ASSERT_TRUE(entry["x"].is_number() && entry["y"].is_number()) << entry;
+      if (entry["type"] == kLeftDragged) xs.push_back(entry["x"].get<double>());
+    }
+    ASSERT_EQ(xs.size(), 12u);
+    const bool rising = e.x2 > e.x;
+    double previous = e.x;
+    for (const double x : xs) {
+      EXPECT_TRUE(rising ? x > previous : x < previous) << e.x << " -> " << e.x2 << ": " << x;
+      previous = x;
+    }
+    EXPECT_EQ(xs.back(), e.x2);
+  }
+}
+
 struct DownCase {
   std::string name;
   Json keys;  // besides "cmd" and "kind"

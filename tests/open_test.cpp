@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -163,8 +168,8 @@ class CStringPaths : public platform::Workspace {
   }
   std::string homeFolder() override { return base_.homeFolder(); }
   bool fileExists(std::string_view path) override { return base_.fileExists(cut(path)); }
-  void openApplication(std::string_view url, bool activates, OpenCompletion done) override {
-    base_.openApplication(cut(url), activates, std::move(done));
+  bool openApplication(std::string_view url, bool activates, OpenCompletion done) override {
+    return base_.openApplication(cut(url), activates, std::move(done));
   }
   void activate(Pid pid, unsigned options) override { base_.activate(pid, options); }
 
@@ -222,6 +227,37 @@ INSTANTIATE_TEST_SUITE_P(
                       OpenErrorCase{R"({"cmd":"open","id":"com.example.broken","background":true})",
                                     "open : The application “Broken” can’t be opened.\n"},
                       OpenErrorCase{R"({"cmd":"open","name":"Fine"})", ""}));
+
+// The bytes of address space the process holds now.
+std::size_t addressSpaceInUse() {
+  std::size_t pages = 0;
+  std::ifstream("/proc/self/statm") >> pages;
+  return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// Opening hands its completion to another thread. When no thread can be started for it (here:
+// no address space left for a thread's stack), the request gets an error reply and nothing is
+// opened, where the agent used to abort and lose every later request.
+TEST(OpenAppDeathTest, NoThreadForTheCompletionIsAnErrorReply) {
+  EXPECT_EXIT(
+      {
+        testing::SimFixture sim(kDesktop);
+        Platform os = sim.os();
+        const auto open = Json{{"cmd", "open"}, {"name", "Notes"}};
+        const rlimit tight{addressSpaceInUse() + (4u << 20), RLIM_INFINITY};
+        ::setrlimit(RLIMIT_AS, &tight);
+        const Json reply = protocol::handle(os, open);
+        const Json again = protocol::handle(os, open);
+        const bool opened = !sim.journalOps("open").empty();
+        std::fprintf(stderr, "%s %s opened:%d\n", reply.dump().c_str(), again.dump().c_str(),
+                     opened);
+        std::_Exit(reply == Json({{"ok", false}, {"error", "现在打不开应用：Notes"}}) &&
+                           again == reply && !opened
+                       ? 0
+                       : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
+}
 
 }  // namespace
 }  // namespace deskhand

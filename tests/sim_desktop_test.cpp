@@ -11,6 +11,8 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <limits>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -354,6 +356,19 @@ TEST(SimClockTest, AttributeReadsCostTimeAloneAndBatched) {
   EXPECT_DOUBLE_EQ(os.clock.nowSeconds(), 0.0205);
 }
 
+// The clock stops at the largest finite time rather than overflowing: the journal promises a
+// number for "t", and an infinite one would be written as null.
+TEST(SimClockTest, SaturatesAtTheLargestFiniteTime) {
+  SimFixture sim(R"({"axReadMs": 1e308, "apps": [{"pid": 10}]})");
+  Platform os = sim.os();
+  for (int read = 0; read < 3; ++read) os.ax.copyAttribute(os.ax.application(10), "AXRole");
+  os.clock.sleepMs(5);
+  const auto sleeps = sim.journalOps("sleep");
+  ASSERT_EQ(sleeps.size(), 1u);
+  EXPECT_EQ(sleeps[0]["t"], std::numeric_limits<double>::max());
+  EXPECT_EQ(os.clock.nowSeconds(), std::numeric_limits<double>::max() / 1000);
+}
+
 TEST(SimClockTest, TimelineChangesLandWhenTheClockReachesThem) {
   SimFixture sim(R"({"frontmost": 10, "axReadMs": 10,
     "apps": [{"pid": 10, "name": "A"}, {"pid": 11, "name": "B"}],
@@ -503,9 +518,10 @@ TEST(SimWorkspaceTest, OpeningReportsOnAnotherThread) {
   Platform os = sim.os();
   const auto open = [&](std::string_view url) {
     std::promise<std::pair<std::optional<std::string>, std::thread::id>> done;
-    os.workspace.openApplication(url, url != "/A/Fine.app", [&](std::optional<std::string> error) {
-      done.set_value({std::move(error), std::this_thread::get_id()});
-    });
+    EXPECT_TRUE(os.workspace.openApplication(
+        url, url != "/A/Fine.app", [&](std::optional<std::string> error) {
+          done.set_value({std::move(error), std::this_thread::get_id()});
+        }));
     auto future = done.get_future();
     EXPECT_EQ(future.wait_for(std::chrono::seconds(10)), std::future_status::ready);
     const auto [error, thread] = future.get();
@@ -520,6 +536,32 @@ TEST(SimWorkspaceTest, OpeningReportsOnAnotherThread) {
   ASSERT_EQ(opens.size(), 4u);
   EXPECT_EQ(opens[0], json({{"t", 0}, {"op", "open"}, {"url", "/A/Run.app"}, {"activates", true}}));
   EXPECT_EQ(opens[2]["activates"], false);
+}
+
+// However many opens come, their completions share one thread, run in the order the opens
+// were made; a thread each would pile up until none could be started.
+TEST(SimWorkspaceTest, CompletionsOfAFloodOfOpensRunInOrderOnOneThread) {
+  SimFixture sim(R"({"files": {"/A": [{"entry": "Run.app", "info": {}}]}})");
+  Platform os = sim.os();
+  constexpr int kOpens = 2000;
+  std::mutex mutex;
+  std::vector<std::pair<int, std::thread::id>> runs;
+  std::promise<void> last;
+  for (int i = 0; i < kOpens; ++i) {
+    ASSERT_TRUE(os.workspace.openApplication("/A/Run.app", true, [&, i](auto) {
+      std::lock_guard lock(mutex);
+      runs.emplace_back(i, std::this_thread::get_id());
+      if (i == kOpens - 1) last.set_value();
+    }));
+  }
+  ASSERT_EQ(last.get_future().wait_for(std::chrono::seconds(30)), std::future_status::ready);
+  std::lock_guard lock(mutex);
+  ASSERT_EQ(runs.size(), static_cast<std::size_t>(kOpens));
+  for (int i = 0; i < kOpens; ++i) {
+    ASSERT_EQ(runs[i].first, i);
+    ASSERT_EQ(runs[i].second, runs[0].second) << i;
+  }
+  EXPECT_NE(runs[0].second, std::this_thread::get_id());
 }
 
 TEST(SimPasteboardTest, ChangesCountAndJournalTheItemsAfter) {
@@ -687,7 +729,12 @@ TEST(SimDesktopTest, JournalFileIsAppendedLineByLine) {
   std::ifstream in(path);
   std::vector<std::string> lines;
   for (std::string line; std::getline(in, line);) lines.push_back(line);
+  // The entries are read back from the file, this session's only; none is kept in memory, so
+  // that a long session stays small.
+  EXPECT_EQ(desktop->journal(),
+            (std::vector<json>{json::parse(lines.at(1)), json::parse(lines.at(2))}));
   std::filesystem::remove(path);
+  EXPECT_EQ(desktop->journal(), std::vector<json>{});
   EXPECT_EQ(lines,
             (std::vector<std::string>{
                 R"({"earlier":true})", R"({"t":0,"op":"sleep","ms":7})",
@@ -708,10 +755,11 @@ TEST(SimDesktopDeathTest, ExitDeliversPendingCompletionsFirst) {
             R"({"files": {"/A": [{"entry": "Slow.app", "info": {}, "openError": "no"}]}})",
             path.string(), error);
         Platform os = desktop->platform();
-        os.workspace.openApplication("/A/Slow.app", true, [](std::optional<std::string> error) {
-          std::this_thread::sleep_for(std::chrono::milliseconds(200));
-          std::fprintf(stderr, "completed: %s\n", error.value_or("").c_str());
-        });
+        static_cast<void>(
+            os.workspace.openApplication("/A/Slow.app", true, [](std::optional<std::string> error) {
+              std::this_thread::sleep_for(std::chrono::milliseconds(200));
+              std::fprintf(stderr, "completed: %s\n", error.value_or("").c_str());
+            }));
         os.mainLoop.exit(3);
       },
       ::testing::ExitedWithCode(3), "completed: no");

@@ -8,7 +8,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <thread>
 
 #include "platform/linux/gobject_ptr.h"
 
@@ -171,26 +170,31 @@ bool LinuxWorkspace::fileExists(std::string_view path) {
   return fs::exists(fs::path(path), error);
 }
 
-void LinuxWorkspace::openApplication(std::string_view bundleUrl, bool activates,
+bool LinuxWorkspace::openApplication(std::string_view bundleUrl, bool activates,
                                      OpenCompletion completion) {
-  std::optional<std::string> failure;
   const DesktopEntry* entry = entries().byBundlePath(bundleUrl, homeFolder());
-  if (entry == nullptr) {
-    failure = "no desktop entry for " + std::string(bundleUrl);
-  } else {
-    GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(entry->path.c_str()));
-    GErrorSlot error;
-    if (!info) {
-      failure = "cannot read " + entry->path;
-    } else if (!g_app_info_launch(G_APP_INFO(info.get()), nullptr, nullptr, error.out())) {
-      failure = error.message();
-    }
-  }
+  std::optional<std::string> entryPath;
+  if (entry != nullptr) entryPath = entry->path;
   // A freshly started application raises itself; there is nothing more to do for activates.
   static_cast<void>(activates);
-  std::thread([completion = std::move(completion), failure = std::move(failure)] {
+  // The reply does not wait for the launch: it runs beside the main thread, as the OS's own
+  // launches do, and reports through the completion.
+  return launches_.post([completion = std::move(completion), entryPath = std::move(entryPath),
+                         bundleUrl = std::string(bundleUrl)] {
+    std::optional<std::string> failure;
+    if (!entryPath) {
+      failure = "no desktop entry for " + bundleUrl;
+    } else {
+      GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(entryPath->c_str()));
+      GErrorSlot error;
+      if (!info) {
+        failure = "cannot read " + *entryPath;
+      } else if (!g_app_info_launch(G_APP_INFO(info.get()), nullptr, nullptr, error.out())) {
+        failure = error.message();
+      }
+    }
     completion(failure);
-  }).detach();
+  });
 }
 
 void LinuxWorkspace::activate(Pid pid, unsigned) {

@@ -5,6 +5,7 @@
 
 #include <optional>
 
+#include "platform/completion_thread.h"
 #include "platform/linux/atspi_session.h"
 #include "platform/linux/desktop_entries.h"
 #include "platform/linux/x11_display.h"
@@ -27,7 +28,7 @@ class LinuxWorkspace : public Workspace {
   std::optional<BundleInfo> bundle(std::string_view path) override;
   std::string homeFolder() override;
   bool fileExists(std::string_view path) override;
-  void openApplication(std::string_view bundleUrl, bool activates,
+  bool openApplication(std::string_view bundleUrl, bool activates,
                        OpenCompletion completion) override;
   void activate(Pid pid, unsigned options) override;
 
@@ -40,6 +41,8 @@ class LinuxWorkspace : public Workspace {
   X11Display* display_;
   AtspiSession& session_;
   std::optional<DesktopEntries> entries_;
+  // Launches run here, one after another, each followed by its completion.
+  CompletionThread launches_;
 };
 
 }  // namespace deskhand::platform::linux_desktop

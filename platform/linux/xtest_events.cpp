@@ -3,8 +3,10 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -34,6 +36,14 @@ constexpr unsigned kWheelUp = 4;
 constexpr unsigned kWheelDown = 5;
 constexpr unsigned kWheelLeft = 6;
 constexpr unsigned kWheelRight = 7;
+
+// X positions are ints, the agent's points any finite double: a point past the range is pinned
+// to its edge, where converting it would be undefined.
+int screenCoordinate(double v) {
+  constexpr double kMin = std::numeric_limits<int>::min();
+  constexpr double kMax = std::numeric_limits<int>::max();
+  return static_cast<int>(std::clamp(v, kMin, kMax));
+}
 
 }  // namespace
 
@@ -73,8 +83,8 @@ void XTestEvents::withFlags(std::optional<EventFlags> flags, Send&& send) {
 bool XTestEvents::postMouse(const EventSource&, const MouseEvent& event, std::optional<Pid> pid) {
   if (!available() || !receivedBy(display_->clientAt(event.at.x, event.at.y), pid)) return false;
   ::Display* display = display_->get();
-  const int x = static_cast<int>(event.at.x);
-  const int y = static_cast<int>(event.at.y);
+  const int x = screenCoordinate(event.at.x);
+  const int y = screenCoordinate(event.at.y);
   withFlags(event.flags, [&] {
     XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
     switch (event.type) {

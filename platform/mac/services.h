@@ -62,7 +62,7 @@ class MacWorkspace : public Workspace {
   std::optional<BundleInfo> bundle(std::string_view path) override;
   std::string homeFolder() override;
   bool fileExists(std::string_view path) override;
-  void openApplication(std::string_view bundleUrl, bool activates,
+  bool openApplication(std::string_view bundleUrl, bool activates,
                        OpenCompletion completion) override;
   void activate(Pid pid, unsigned options) override;
 

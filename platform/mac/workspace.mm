@@ -106,7 +106,7 @@ bool MacWorkspace::fileExists(std::string_view path) {
   }
 }
 
-void MacWorkspace::openApplication(std::string_view bundleUrl, bool activates,
+bool MacWorkspace::openApplication(std::string_view bundleUrl, bool activates,
                                    OpenCompletion completion) {
   @autoreleasepool {
     owed_.add();
@@ -114,14 +114,20 @@ void MacWorkspace::openApplication(std::string_view bundleUrl, bool activates,
     NSString* path = nsString(bundleUrl);
     if (path == nil) {
       // NSURL refuses a nil path by raising; the completion still comes, as the OS's would.
-      std::thread([owed, completion = std::move(completion)] {
-        completion("the bundle path is not valid UTF-8");
+      try {
+        std::thread([owed, completion = std::move(completion)] {
+          completion("the bundle path is not valid UTF-8");
+          owed->settle();
+        }).detach();
+      } catch (const std::system_error&) {
         owed->settle();
-      }).detach();
-      return;
+        return false;
+      }
+      return true;
     }
     NSWorkspaceOpenConfiguration* configuration = [NSWorkspaceOpenConfiguration configuration];
     configuration.activates = activates;
+    // The system owns the threads that run its completion handlers.
     [NSWorkspace.sharedWorkspace
         openApplicationAtURL:[NSURL fileURLWithPath:path]
                configuration:configuration
@@ -132,6 +138,7 @@ void MacWorkspace::openApplication(std::string_view bundleUrl, bool activates,
              }
              owed->settle();
            }];
+    return true;
   }
 }
 

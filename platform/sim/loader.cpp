@@ -11,10 +11,6 @@ namespace deskhand::sim {
 
 namespace {
 
-// Elements and values nest; past this depth a document is refused rather than risking the
-// stack of whoever walks it.
-constexpr int kMaxDepth = 200;
-
 std::string keyPath(const std::string& path, std::string_view key) {
   return path.empty() ? std::string(key) : path + "." + std::string(key);
 }
@@ -48,7 +44,6 @@ class Loader {
     return false;
   }
 
-  bool depthWithin(const Json& v, const std::string& path, int depth);
   bool int32(const Json& v, const std::string& path, std::int32_t& out);
   bool optionalString(const Json* v, const std::string& path, std::optional<std::string>& out);
   bool boolean(const Json* v, const std::string& path, bool& out);
@@ -77,19 +72,6 @@ class Loader {
   std::string error_;
   std::vector<PendingRef> refs_;
 };
-
-bool Loader::depthWithin(const Json& v, const std::string& path, int depth) {
-  if (!v.is_structured()) return true;
-  if (depth > kMaxDepth) return fail(path, "nested too deeply");
-  if (v.is_array()) {
-    for (std::size_t i = 0; i < v.size(); ++i)
-      if (!depthWithin(v[i], indexPath(path, i), depth + 1)) return false;
-    return true;
-  }
-  for (const auto& [key, item] : v.items())
-    if (!depthWithin(item, keyPath(path, key), depth + 1)) return false;
-  return true;
-}
 
 bool Loader::int32(const Json& v, const std::string& path, std::int32_t& out) {
   constexpr auto kMin = std::numeric_limits<std::int32_t>::min();
@@ -415,7 +397,6 @@ bool Loader::load(const Json& doc) {
     error_ = "desktop: expected a JSON object";
     return false;
   }
-  if (!depthWithin(doc, "", 0)) return false;
   if (const Json* v = member(doc, "frontmost"))
     if (!frontmost(*v, "frontmost", d_.frontmost)) return false;
   if (const Json* v = member(doc, "permissions"))

@@ -110,6 +110,10 @@ struct Desktop {
   }
 };
 
+// Elements and values nest; a document deeper than this is refused while it is read, so that
+// nothing that copies or walks it can exhaust the stack.
+constexpr int kMaxDesktopDepth = 200;
+
 // Checks and loads a parsed desktop document. On a malformed one returns null and sets error to
 // a message naming the offending key path.
 std::unique_ptr<Desktop> loadDesktop(const Json& document, std::string& error);

@@ -18,9 +18,14 @@ void SimOwner::evaluate(std::string_view reason,
     if (owner->code)
       outcome.error = platform::OwnerError{owner->code, owner->description.value_or("")};
   }
-  s_.runElsewhere([reply = std::move(reply), outcome] {
-    if (reply) reply(outcome);
-  });
+  // The reply may not be lost: without a thread to deliver it, it comes at once as a failure.
+  if (!s_.runElsewhere([reply, outcome] {
+        if (reply) reply(outcome);
+      }) &&
+      reply) {
+    reply(
+        {.success = false, .error = platform::OwnerError{std::nullopt, "no thread to answer on"}});
+  }
 }
 
 }  // namespace deskhand::sim

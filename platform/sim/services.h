@@ -56,7 +56,7 @@ class SimWorkspace final : public platform::Workspace {
   std::optional<platform::BundleInfo> bundle(std::string_view path) override;
   std::string homeFolder() override;
   bool fileExists(std::string_view path) override;
-  void openApplication(std::string_view bundleUrl, bool activates,
+  bool openApplication(std::string_view bundleUrl, bool activates,
                        OpenCompletion completion) override;
   void activate(Pid pid, unsigned options) override;
 

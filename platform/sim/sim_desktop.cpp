@@ -34,11 +34,28 @@ class LoadedDesktop final : public SimDesktop {
 
 std::unique_ptr<SimDesktop> SimDesktop::load(std::string_view desktopJson,
                                              const std::string& journalPath, std::string& error) {
+  bool tooDeep = false;
+  // The depth is limited while reading: a value nested deeper than the loader walks is never
+  // built, so no document can exhaust the stack of whoever copies or walks it.
+  const Json::parser_callback_t depthCheck = [&tooDeep](int depth, Json::parse_event_t event,
+                                                        Json&) {
+    // depth counts the containers already open around this one.
+    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+        depth > kMaxDesktopDepth) {
+      tooDeep = true;
+    }
+    return !tooDeep;
+  };
   Json document;
   try {
-    document = Json::parse(desktopJson);
+    document = Json::parse(desktopJson, depthCheck);
   } catch (const Json::exception& e) {  // syntax, or a number out of range
     error = std::string("desktop: not valid JSON: ") + e.what();
+    return nullptr;
+  }
+  if (tooDeep) {
+    error =
+        "desktop: nested too deeply (more than " + std::to_string(kMaxDesktopDepth) + " levels)";
     return nullptr;
   }
   auto desktop = loadDesktop(document, error);

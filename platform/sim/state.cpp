@@ -1,5 +1,8 @@
 #include "platform/sim/state.h"
 
+#include <algorithm>
+#include <limits>
+
 #include "platform/sim/bytes.h"
 
 namespace deskhand::sim {
@@ -13,12 +16,16 @@ State::State(std::unique_ptr<Desktop> loaded, std::unique_ptr<Journal> journal)
       journal_(std::move(journal)),
       applied_(desktop.timeline.size(), false) {}
 
-State::~State() { finish(); }
-
 std::unique_lock<std::mutex> State::look() {
   std::unique_lock lock(mutex_);
   applyTimeline();
   return lock;
+}
+
+void State::advance(double ms) {
+  // A huge "axReadMs" would carry the clock to infinity in a few reads, and the journal would
+  // write its time as null.
+  nowMs_ = std::min(nowMs_ + ms, std::numeric_limits<double>::max());
 }
 
 void State::applyTimeline() {
@@ -31,29 +38,6 @@ void State::applyTimeline() {
     if (change.pasteboard) {
       pasteboard = *change.pasteboard;
       ++changeCount;
-    }
-  }
-}
-
-void State::runElsewhere(std::function<void()> work) {
-  std::lock_guard lock(threadsMutex_);
-  threads_.emplace_back(std::move(work));
-}
-
-void State::finish() {
-  for (;;) {
-    std::vector<std::thread> running;
-    {
-      std::lock_guard lock(threadsMutex_);
-      running.swap(threads_);
-    }
-    if (running.empty()) return;
-    for (std::thread& thread : running) {
-      // A completion may itself end the process; it cannot wait for itself.
-      if (thread.get_id() == std::this_thread::get_id())
-        thread.detach();
-      else
-        thread.join();
     }
   }
 }

@@ -1,5 +1,5 @@
 // What the services of one simulated desktop share: the loaded desktop, the parts of it that
-// change while the agent runs, the virtual clock, the journal, and the threads that deliver
+// change while the agent runs, the virtual clock, the journal, and the thread that delivers
 // completions.
 #pragma once
 
@@ -8,9 +8,9 @@
 #include <mutex>
 #include <optional>
 #include <set>
-#include <thread>
 #include <vector>
 
+#include "platform/completion_thread.h"
 #include "platform/sim/journal.h"
 #include "platform/sim/model.h"
 
@@ -19,24 +19,27 @@ namespace deskhand::sim {
 class State {
  public:
   State(std::unique_ptr<Desktop> desktop, std::unique_ptr<Journal> journal);
-  ~State();  // waits for the completion threads
   State(const State&) = delete;
   State& operator=(const State&) = delete;
 
   // Begins one platform operation: holds the desktop for the caller and first applies every
   // change of the timeline that is due by now.
   [[nodiscard]] std::unique_lock<std::mutex> look();
-  void advance(double ms) { nowMs_ += ms; }
+  // Moves the clock by ms (never negative), stopping at the largest finite time.
+  void advance(double ms);
   double nowMs() const { return nowMs_; }
   // Journals an effect at the current virtual time.
   void record(std::string_view op, const Json& fields) { journal_->write(nowMs_, op, fields); }
   const Journal& journal() const { return *journal_; }
   void closeJournal() { journal_->close(); }
 
-  // Runs work on a thread of its own, as the OS runs completions.
-  void runElsewhere(std::function<void()> work);
-  // Waits until all work handed to other threads has run (the calling thread excepted).
-  void finish();
+  // Runs work later on another thread, as the OS runs completions; false when that thread
+  // cannot be started (the work never runs).
+  [[nodiscard]] bool runElsewhere(std::function<void()> work) {
+    return completions_.post(std::move(work));
+  }
+  // Returns when all work handed to the other thread has run.
+  void finish() { completions_.drain(); }
 
   Desktop& desktop;
   std::optional<Pid> frontmost;
@@ -53,9 +56,8 @@ class State {
   std::mutex mutex_;
   double nowMs_ = 0;
   std::vector<bool> applied_;
-
-  std::mutex threadsMutex_;
-  std::vector<std::thread> threads_;
+  // Last, so that the completions still owed have run before anything else goes.
+  platform::CompletionThread completions_;
 };
 
 // The journal's form of pasteboard items: text where the bytes are UTF-8, base64 otherwise.

@@ -93,10 +93,9 @@ bool SimWorkspace::fileExists(std::string_view path) {
   return entryAt(s_.desktop, path) != nullptr;
 }
 
-void SimWorkspace::openApplication(std::string_view bundleUrl, bool activates,
+bool SimWorkspace::openApplication(std::string_view bundleUrl, bool activates,
                                    OpenCompletion completion) {
   auto lock = s_.look();
-  s_.record("open", {{"url", bundleUrl}, {"activates", activates}});
   std::optional<std::string> error;
   const auto app = std::find_if(s_.desktop.apps.begin(), s_.desktop.apps.end(),
                                 [&](const App& a) { return a.bundleUrl == bundleUrl; });
@@ -105,9 +104,11 @@ void SimWorkspace::openApplication(std::string_view bundleUrl, bool activates,
   } else if (const FileEntry* entry = entryAt(s_.desktop, bundleUrl)) {
     error = entry->openError;
   }
-  s_.runElsewhere([completion = std::move(completion), error = std::move(error)] {
+  const bool made = s_.runElsewhere([completion = std::move(completion), error = std::move(error)] {
     if (completion) completion(error);
   });
+  if (made) s_.record("open", {{"url", bundleUrl}, {"activates", activates}});
+  return made;
 }
 
 void SimWorkspace::activate(Pid pid, unsigned options) {
