@@ -1,5 +1,6 @@
 #import <AppKit/AppKit.h>
 
+#include <system_error>
 #include <thread>
 
 #include "platform/mac/ns_strings.h"
