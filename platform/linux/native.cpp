@@ -75,11 +75,15 @@ class LinuxBackend : public NativeBackend {
         windows_(display_.get()),
         clipboard_(display_ != nullptr ? X11Clipboard::open() : nullptr),
         screen_(display_.get()),
-        mainLoop_([this] {
-          session_.beginRequest();
-          accessibility_.beginRequest();
-          workspace_.beginRequest();
-        }) {}
+        mainLoop_(
+            [this] {
+              session_.beginRequest();
+              accessibility_.beginRequest();
+              workspace_.beginRequest();
+            },
+            [this] {
+              if (clipboard_) clipboard_->handOverToManager();
+            }) {}
 
   Platform platform() override {
     Pasteboard& pasteboard = clipboard_ ? static_cast<Pasteboard&>(*clipboard_) : noClipboard_;
