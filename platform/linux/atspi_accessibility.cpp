@@ -460,11 +460,11 @@ bool AtspiAccessibility::equal(const Element& a, const Element& b) {
          rightPath != nullptr && std::string_view(leftPath) == rightPath;
 }
 
-bool AtspiAccessibility::trusted() { return accessibilityBusAnswers(); }
+bool AtspiAccessibility::trusted() { return session_.available() && accessibilityBusAnswers(); }
 
 bool AtspiAccessibility::trustedWithPrompt() {
   enableAccessibility();
-  return accessibilityBusAnswers();
+  return trusted();
 }
 
 }  // namespace deskhand::platform::linux_desktop

@@ -26,11 +26,15 @@ std::string busNameOf(AtspiAccessible* node) {
 }
 
 AtspiSession::AtspiSession() {
-  atspi_init();
+  // libatspi reports a missing bus only here: any later call without one ends the process
+  // (g_error), so nothing below touches libatspi unless this went well.
+  const int init = atspi_init();
+  available_ = init == 0 || init == 1;
+  setTimeout(timeout_);
+  if (!available_) return;
   // Before any application is seen: they take the desktop's mask until they get their own.
   GObjectPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
   applyCachePolicy(desktop.get());
-  setTimeout(timeout_);
 }
 
 void AtspiSession::beginRequest() {
@@ -128,6 +132,7 @@ void forEachApplication(Visit&& visit) {
 
 std::vector<Pid> AtspiSession::applicationPids() {
   std::vector<Pid> pids;
+  if (!available_) return pids;
   forEachApplication([&](GObjectPtr<AtspiAccessible> app) {
     if (std::optional<Pid> pid = pidOf(app.get())) pids.push_back(*pid);
     return false;
@@ -138,6 +143,7 @@ std::vector<Pid> AtspiSession::applicationPids() {
 std::shared_ptr<AtspiAccessible> AtspiSession::application(Pid pid) {
   if (auto known = applications_.find(pid); known != applications_.end()) return known->second;
   std::shared_ptr<AtspiAccessible> found;
+  if (!available_) return found;
   forEachApplication([&](GObjectPtr<AtspiAccessible> app) {
     if (pidOf(app.get()) != pid) return false;
     applyCachePolicy(app.get());

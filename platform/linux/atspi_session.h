@@ -20,6 +20,9 @@ namespace deskhand::platform::linux_desktop {
 class AtspiSession {
  public:
   AtspiSession();
+  // False when there was no accessibility bus at start-up: no application is ever found, and
+  // libatspi is never called.
+  bool available() const { return available_; }
   // Forgets what the previous request learnt; called before each request is served.
   void beginRequest();
   void setTimeout(std::chrono::milliseconds timeout);
@@ -53,6 +56,7 @@ class AtspiSession {
   std::optional<bool> webAccessibility;
 
  private:
+  bool available_ = false;
   std::chrono::milliseconds timeout_{1500};
   std::unordered_set<std::string> unresponsive_;
   std::unordered_map<Pid, std::shared_ptr<AtspiAccessible>> applications_;

@@ -36,4 +36,9 @@ void GlibQueueMainLoop::runAsync(std::function<void()> work) {
   });
 }
 
+void GlibQueueMainLoop::exit(int status) {
+  beforeExit_();
+  QueueMainLoop::exit(status);
+}
+
 }  // namespace deskhand::platform::linux_desktop

@@ -12,14 +12,16 @@ namespace deskhand::platform::linux_desktop {
 
 class GlibQueueMainLoop : public QueueMainLoop {
  public:
-  explicit GlibQueueMainLoop(std::function<void()> beginRequest)
-      : beginRequest_(std::move(beginRequest)) {}
+  GlibQueueMainLoop(std::function<void()> beginRequest, std::function<void()> beforeExit)
+      : beginRequest_(std::move(beginRequest)), beforeExit_(std::move(beforeExit)) {}
   void runForever() override;
   void runOnce(double seconds) override;
   void runAsync(std::function<void()> work) override;
+  [[noreturn]] void exit(int status) override;
 
  private:
   std::function<void()> beginRequest_;
+  std::function<void()> beforeExit_;
 };
 
 // Dispatches what is pending on the default GLib main context, without waiting.

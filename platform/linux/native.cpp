@@ -30,15 +30,15 @@ class EmptyPasteboard : public Pasteboard {
   void write(const std::vector<PasteboardItem>&) override {}
 };
 
-// X has no screen-capture permission: whoever can open the display can read it.
+// X has no screen-capture permission: whoever holds a connection to the display can read it.
 class X11Screen : public Screen {
  public:
-  explicit X11Screen(bool displayOpen) : displayOpen_(displayOpen) {}
-  bool captureAllowed() override { return displayOpen_; }
-  bool requestCapture() override { return displayOpen_; }
+  explicit X11Screen(X11Display* display) : display_(display) {}
+  bool captureAllowed() override { return display_ != nullptr && display_->alive(); }
+  bool requestCapture() override { return captureAllowed(); }
 
  private:
-  bool displayOpen_;
+  X11Display* display_;
 };
 
 constexpr const char* kNoOwnerCheck =
@@ -74,12 +74,16 @@ class LinuxBackend : public NativeBackend {
         workspace_(display_.get(), session_),
         windows_(display_.get()),
         clipboard_(display_ != nullptr ? X11Clipboard::open() : nullptr),
-        screen_(display_ != nullptr),
-        mainLoop_([this] {
-          session_.beginRequest();
-          accessibility_.beginRequest();
-          workspace_.beginRequest();
-        }) {}
+        screen_(display_.get()),
+        mainLoop_(
+            [this] {
+              session_.beginRequest();
+              accessibility_.beginRequest();
+              workspace_.beginRequest();
+            },
+            [this] {
+              if (clipboard_) clipboard_->handOverToManager();
+            }) {}
 
   Platform platform() override {
     Pasteboard& pasteboard = clipboard_ ? static_cast<Pasteboard&>(*clipboard_) : noClipboard_;

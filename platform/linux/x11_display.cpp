@@ -14,6 +14,11 @@ namespace {
 // on the BadWindow that follows, so every X error only makes that one read fail.
 int ignoreXError(::Display*, XErrorEvent*) { return 0; }
 
+// Xlib's own handler prints to standard error, which carries no diagnostics of this kind.
+int quietIOError(::Display*) { return 0; }
+
+void markGone(::Display*, void* gone) { static_cast<std::atomic<bool>*>(gone)->store(true); }
+
 struct XFreeDeleter {
   void operator()(void* data) const {
     if (data != nullptr) XFree(data);
@@ -46,23 +51,40 @@ Property readProperty(::Display* display, Window window, Atom property, Atom typ
 
 }  // namespace
 
+void surviveDisplayLoss(::Display* display, std::atomic<bool>* gone) {
+  XSetIOErrorHandler(quietIOError);
+  XSetIOErrorExitHandler(display, markGone, gone);
+}
+
 std::unique_ptr<X11Display> X11Display::open() {
   XInitThreads();
   ::Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) return nullptr;
   XSetErrorHandler(ignoreXError);
-  return std::unique_ptr<X11Display>(new X11Display(display));
+  std::unique_ptr<X11Display> opened(new X11Display(display));
+  surviveDisplayLoss(display, &opened->gone_);
+  return opened;
 }
 
-X11Display::~X11Display() { XCloseDisplay(display_); }
+X11Display::~X11Display() {
+  if (!gone_) XCloseDisplay(display_);
+}
+
+bool X11Display::alive() {
+  if (!gone_) XSync(display_, False);
+  return !gone_;
+}
 
 Atom X11Display::atom(const char* name) {
-  auto [it, inserted] = atoms_.try_emplace(name, None);
-  if (inserted) it->second = XInternAtom(display_, name, False);
-  return it->second;
+  if (auto known = atoms_.find(name); known != atoms_.end()) return known->second;
+  if (gone_) return None;
+  const Atom atom = XInternAtom(display_, name, False);
+  atoms_.emplace(name, atom);
+  return atom;
 }
 
 std::vector<unsigned long> X11Display::cardinals(Window window, const char* property, Atom type) {
+  if (gone_) return {};
   Property p = readProperty(display_, window, atom(property), type);
   if (!p.data || p.format != 32) return {};
   // Xlib hands 32-bit items as longs.
@@ -96,8 +118,9 @@ std::optional<Pid> X11Display::windowPid(Window window) {
 }
 
 std::optional<std::string> X11Display::windowName(Window window) {
+  if (gone_) return std::nullopt;
   Property name = readProperty(display_, window, atom("_NET_WM_NAME"), atom("UTF8_STRING"));
-  if (!name.data) name = readProperty(display_, window, XA_WM_NAME, AnyPropertyType);
+  if (!name.data && !gone_) name = readProperty(display_, window, XA_WM_NAME, AnyPropertyType);
   if (!name.data || name.format != 8) return std::nullopt;
   // WM_NAME may be in any encoding; the replies are UTF-8.
   gchar* valid = g_utf8_make_valid(reinterpret_cast<const char*>(name.data.get()),
@@ -109,7 +132,7 @@ std::optional<std::string> X11Display::windowName(Window window) {
 
 WmClass X11Display::windowClass(Window window) {
   XClassHint hint{};
-  if (XGetClassHint(display_, window, &hint) == 0) return {};
+  if (gone_ || XGetClassHint(display_, window, &hint) == 0) return {};
   WmClass result{hint.res_name ? hint.res_name : "", hint.res_class ? hint.res_class : ""};
   XFree(hint.res_name);
   XFree(hint.res_class);
@@ -118,11 +141,12 @@ WmClass X11Display::windowClass(Window window) {
 
 std::optional<WindowBounds> X11Display::clientArea(Window window) {
   XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display_, window, &attributes) == 0) return std::nullopt;
+  if (gone_ || XGetWindowAttributes(display_, window, &attributes) == 0) return std::nullopt;
   int rootX = 0;
   int rootY = 0;
   Window child = None;
-  if (!XTranslateCoordinates(display_, window, attributes.root, 0, 0, &rootX, &rootY, &child)) {
+  if (gone_ ||
+      !XTranslateCoordinates(display_, window, attributes.root, 0, 0, &rootX, &rootY, &child)) {
     return std::nullopt;
   }
   return WindowBounds{rootX, rootY, attributes.width, attributes.height};
@@ -153,7 +177,7 @@ std::optional<WindowBounds> X11Display::bounds(Window window) {
 
 bool X11Display::onScreen(Window window) {
   XWindowAttributes attributes{};
-  if (XGetWindowAttributes(display_, window, &attributes) == 0) return false;
+  if (gone_ || XGetWindowAttributes(display_, window, &attributes) == 0) return false;
   if (attributes.map_state != IsViewable) return false;
   std::vector<unsigned long> states = cardinals(window, "_NET_WM_STATE", XA_ATOM);
   return std::find(states.begin(), states.end(), atom("_NET_WM_STATE_HIDDEN")) == states.end();
@@ -165,6 +189,7 @@ Atom X11Display::windowType(Window window) {
 }
 
 bool X11Display::requestActivation(Window window) {
+  if (gone_) return false;
   XEvent event{};
   event.xclient.type = ClientMessage;
   event.xclient.window = window;
@@ -174,8 +199,8 @@ bool X11Display::requestActivation(Window window) {
   event.xclient.data.l[1] = CurrentTime;
   const Status sent = XSendEvent(display_, DefaultRootWindow(display_), False,
                                  SubstructureRedirectMask | SubstructureNotifyMask, &event);
-  XFlush(display_);
-  return sent != 0;
+  if (!gone_) XFlush(display_);
+  return sent != 0 && !gone_;
 }
 
 std::optional<Window> X11Display::clientAt(double x, double y) {

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -24,6 +25,11 @@ struct WindowBounds {
   }
 };
 
+// Xlib ends the process when the connection to the display breaks (the X server quits or
+// crashes). Instead, gone becomes true and the process goes on: after the break Xlib's own state
+// is not safe to call, so every user of the connection checks gone before each call.
+void surviveDisplayLoss(::Display* display, std::atomic<bool>* gone);
+
 struct WmClass {
   std::string instance;
   std::string className;
@@ -38,6 +44,10 @@ class X11Display {
   X11Display& operator=(const X11Display&) = delete;
 
   ::Display* get() const { return display_; }
+  // True once the connection broke; every read then finds nothing and every request fails.
+  bool gone() const { return gone_; }
+  // Asks the server whether it is still there; false once the connection broke.
+  bool alive();
   Atom atom(const char* name);
 
   // Managed client windows from front to back (_NET_CLIENT_LIST_STACKING reversed).
@@ -71,6 +81,7 @@ class X11Display {
   std::vector<unsigned long> cardinals(Window window, const char* property, Atom type);
 
   ::Display* display_;
+  std::atomic<bool> gone_{false};
   std::unordered_map<std::string, Atom> atoms_;
 };
 

@@ -52,18 +52,22 @@ bool XTestEvents::available() const {
   int errorBase = 0;
   int major = 0;
   int minor = 0;
-  return display_ != nullptr &&
-         XTestQueryExtension(display_->get(), &eventBase, &errorBase, &major, &minor);
+  return display_ != nullptr && !display_->gone() &&
+         XTestQueryExtension(display_->get(), &eventBase, &errorBase, &major, &minor) &&
+         !display_->gone();
 }
 
 bool XTestEvents::receivedBy(std::optional<Window> window, std::optional<Pid> pid) {
+  if (display_->gone()) return false;
   if (!pid) return true;
   return window && display_->windowPid(*window) == *pid;
 }
 
 void XTestEvents::sendKey(KeySym keysym, bool down) {
+  if (display_->gone()) return;
   const KeyCode code = XKeysymToKeycode(display_->get(), keysym);
-  if (code != 0) XTestFakeKeyEvent(display_->get(), code, down ? True : False, CurrentTime);
+  if (code != 0 && !display_->gone())
+    XTestFakeKeyEvent(display_->get(), code, down ? True : False, CurrentTime);
 }
 
 template <typename Send>
@@ -77,7 +81,7 @@ void XTestEvents::withFlags(std::optional<EventFlags> flags, Send&& send) {
   }
   send();
   for (auto it = pressed.rbegin(); it != pressed.rend(); ++it) sendKey(*it, false);
-  XFlush(display_->get());
+  if (!display_->gone()) XFlush(display_->get());
 }
 
 bool XTestEvents::postMouse(const EventSource&, const MouseEvent& event, std::optional<Pid> pid) {
@@ -133,6 +137,7 @@ bool XTestEvents::postScroll(const EventSource&, const ScrollEvent& event, std::
   unsigned mask = 0;
   XQueryPointer(display, DefaultRootWindow(display), &root, &child, &rootX, &rootY, &winX, &winY,
                 &mask);
+  if (display_->gone()) return false;
   if (!receivedBy(display_->clientAt(rootX, rootY), pid)) return false;
   auto clicks = [&](unsigned button, std::int32_t count) {
     for (std::int32_t i = 0; i < count; ++i) {
@@ -151,6 +156,7 @@ bool XTestEvents::pressEscape() {
   if (!available()) return false;
   sendKey(XK_Escape, true);
   sendKey(XK_Escape, false);
+  if (display_->gone()) return false;
   XFlush(display_->get());
   return true;
 }

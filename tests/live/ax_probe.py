@@ -29,17 +29,29 @@ def application(pid):
     return None
 
 
+def gtk4(app):
+    return app.get_toolkit_name() == "GTK" and app.get_toolkit_version().startswith("4.")
+
+
 def showing(node):
-    return node is not None and node.getState().contains(pyatspi.STATE_SHOWING)
+    """GTK 4 sets SHOWING on its windows only; VISIBLE is what it keeps below them."""
+    if node is None:
+        return False
+    state = node.getState()
+    if state.contains(pyatspi.STATE_SHOWING):
+        return True
+    app = node.get_application()
+    return app is not None and gtk4(app) and state.contains(pyatspi.STATE_VISIBLE)
 
 
 def contains(node, x, y, coords):
     """Also true for an object without a place of its own (GTK 3 gives a notebook's page
-    (-1, -1, -1, -1)), which holds whatever its children hold."""
+    (-1, -1, -1, -1), GTK 4 a stack page no extents at all), which holds whatever its children
+    hold."""
     try:
         component = node.queryComponent()
     except NotImplementedError:
-        return False
+        return True
     return component.getExtents(coords).width < 0 or component.contains(x, y, coords)
 
 
@@ -60,7 +72,7 @@ def active_window_origin():
 def in_coordinates_of(app, x, y):
     """GTK 4 (up to 4.8 at least) gives every extent relative to the window whatever is asked,
     so its points are taken relative to the active window there."""
-    if app.get_toolkit_name() == "GTK" and app.get_toolkit_version().startswith("4."):
+    if gtk4(app):
         left, top = active_window_origin()
         return x - left, y - top, pyatspi.WINDOW_COORDS
     return x, y, pyatspi.DESKTOP_COORDS

@@ -1,0 +1,224 @@
+// "type" and the user's X clipboard: whatever another program copied is there again afterwards,
+// byte for byte, however large and however many targets it has; a copy made during the paste
+// wins; and what the agent put back outlives the agent through the clipboard manager.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <fstream>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/live/live_support.h"
+#include "tests/support/child_process.h"
+
+namespace deskhand::live {
+namespace {
+
+#define SKIP_WITHOUT_DESKTOP()                             \
+  if (!desktopPresent())                                   \
+  GTEST_SKIP() << "no display or session bus; run inside " \
+                  "scripts/headless-desktop"
+
+std::string xclip(const std::vector<std::string>& args) {
+  std::vector<std::string> all{"-selection", "clipboard"};
+  all.insert(all.end(), args.begin(), args.end());
+  testing::ChildProcess process("/usr/bin/xclip", all);
+  std::string out = process.readRest(std::chrono::seconds(20));
+  process.wait();
+  return out;
+}
+
+// The clipboard's bytes for one target ("" when it has none).
+std::string clipboardBytes(const std::string& target) { return xclip({"-o", "-t", target}); }
+
+std::vector<std::string> clipboardTargets() {
+  std::istringstream lines(clipboardBytes("TARGETS"));
+  std::vector<std::string> targets;
+  for (std::string line; std::getline(lines, line);) targets.push_back(line);
+  return targets;
+}
+
+bool offers(const std::string& target) {
+  std::vector<std::string> targets = clipboardTargets();
+  return std::find(targets.begin(), targets.end(), target) != targets.end();
+}
+
+// Waits until the clipboard offers the target; false when it does not in time.
+bool waitForTarget(const std::string& target) {
+  for (int i = 0; i < 100; ++i) {
+    if (offers(target)) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
+  return false;
+}
+
+// xclip owning the clipboard with one target; it ends by itself once it loses the clipboard.
+class XclipCopy {
+ public:
+  XclipCopy(const std::string& target, const std::string& bytes)
+      : file_(testing::writeTempFile("copied", bytes)),
+        xclip_({"xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i", file_}) {
+    ready_ = waitForTarget(target);
+  }
+  bool ready() const { return ready_; }
+
+ private:
+  std::string file_;
+  RunningApplication xclip_;
+  bool ready_ = false;
+};
+
+// The project's clipboard peer in one of its modes, once it says "ready".
+class Peer {
+ public:
+  Peer(const std::string& mode, const std::vector<std::pair<std::string, std::string>>& offer)
+      : process_(DESKHAND_CLIPBOARD_PEER, arguments(mode, offer)) {
+    ready_ = process_.readLine(std::chrono::seconds(10)) == "ready";
+  }
+  bool ready() const { return ready_; }
+  std::optional<std::string> nextLine() { return process_.readLine(std::chrono::seconds(10)); }
+
+ private:
+  static std::vector<std::string> arguments(
+      const std::string& mode, const std::vector<std::pair<std::string, std::string>>& offer) {
+    std::vector<std::string> args{mode};
+    for (const auto& [target, bytes] : offer) {
+      args.push_back(target + "=" + testing::writeTempFile("offered", bytes));
+    }
+    return args;
+  }
+  testing::ChildProcess process_;
+  bool ready_ = false;
+};
+
+std::string randomBytes(std::size_t size) {
+  std::mt19937 random(7);
+  std::string bytes(size, '\0');
+  for (char& c : bytes) c = static_cast<char>(random() & 0xff);
+  return bytes;
+}
+
+// "type" into the fixture's empty Search field, which shows what was pasted.
+class LiveClipboard : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    if (!desktopPresent()) return;
+    app_ = std::make_unique<RunningApplication>(
+        std::vector<std::string>{"/usr/bin/python3", DESKHAND_LIVE_FIXTURE});
+    agent_ = std::make_unique<Agent>();
+    readable_ = waitUntilReadable(*agent_, app_->pid());
+  }
+  static void TearDownTestSuite() {
+    agent_.reset();
+    app_.reset();
+  }
+  void SetUp() override {
+    SKIP_WITHOUT_DESKTOP();
+    ASSERT_TRUE(readable_) << "the fixture never became readable";
+    Json els = agent_->ask({{"cmd", "elements"}, {"pid", app_->pid()}})["els"];
+    Json search = recordWith(els, "AXTextField", "Search");
+    ASSERT_TRUE(search.is_object()) << els.dump();
+    Json point = centre(search);
+    agent_->ask({{"cmd", "press"}, {"pid", app_->pid()}, {"x", point["x"]}, {"y", point["y"]}});
+    agent_->ask({{"cmd", "key"}, {"keys", "cmd+a"}});
+    agent_->ask({{"cmd", "key"}, {"keys", "delete"}});
+    ASSERT_EQ(field(), "");
+  }
+  static Json type(const std::string& text) {
+    return agent_->ask({{"cmd", "type"}, {"text", text}});
+  }
+  // The Search field's text, read through accessibility.
+  static std::string field() {
+    Json els = agent_->ask({{"cmd", "elements"}, {"pid", app_->pid()}})["els"];
+    return recordWith(els, "AXTextField", "Search").value("value", "<no Search field>");
+  }
+
+  static inline std::unique_ptr<RunningApplication> app_;
+  static inline std::unique_ptr<Agent> agent_;
+  static inline bool readable_ = false;
+};
+
+TEST_F(LiveClipboard, TextCopiedElsewhereIsBackAfterOneTypeAndAfterThree) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> typed;
+  };
+  for (const Case& c :
+       {Case{"one", {"你好 world"}}, Case{"three in a row", {"one", "two", "three"}}}) {
+    SCOPED_TRACE(c.name);
+    agent_->ask({{"cmd", "key"}, {"keys", "cmd+a"}});
+    agent_->ask({{"cmd", "key"}, {"keys", "delete"}});
+    XclipCopy copied("UTF8_STRING", "copied before");
+    ASSERT_TRUE(copied.ready());
+    std::string expected;
+    for (const std::string& text : c.typed) {
+      EXPECT_EQ(type(text)["ok"], true) << text;
+      expected += text;
+    }
+    EXPECT_EQ(field(), expected);
+    EXPECT_EQ(clipboardBytes("UTF8_STRING"), "copied before");
+  }
+}
+
+TEST_F(LiveClipboard, FiveMegabyteImageIsBackByteForByte) {
+  const std::string image = randomBytes(5 * 1024 * 1024);
+  XclipCopy copied("image/png", image);
+  ASSERT_TRUE(copied.ready());
+  type("over an image");
+  EXPECT_EQ(field(), "over an image");
+  const std::string after = clipboardBytes("image/png");
+  EXPECT_EQ(after.size(), image.size());
+  EXPECT_TRUE(after == image) << "the restored image differs";
+}
+
+TEST_F(LiveClipboard, EveryTargetIsBackWithTheSameBytes) {
+  const std::vector<std::pair<std::string, std::string>> offered{
+      {"UTF8_STRING", "plain text"},
+      {"text/html", "<b>rich</b> text"},
+      {"application/x-deskhand-test", std::string("\0\1\2binary\xff", 10)},
+  };
+  Peer peer("offer", offered);
+  ASSERT_TRUE(peer.ready());
+  type("over several targets");
+  EXPECT_EQ(field(), "over several targets");
+  for (const auto& [target, bytes] : offered) {
+    SCOPED_TRACE(target);
+    EXPECT_TRUE(offers(target));
+    EXPECT_EQ(clipboardBytes(target), bytes);
+  }
+}
+
+TEST_F(LiveClipboard, CopyMadeDuringThePasteSurvives) {
+  XclipCopy copied("UTF8_STRING", "copied before");
+  ASSERT_TRUE(copied.ready());
+  Peer later("copy-during-paste", {{"UTF8_STRING", "copied during the paste"}});
+  ASSERT_TRUE(later.ready());
+  type("pasted");
+  EXPECT_EQ(field(), "pasted");
+  EXPECT_EQ(clipboardBytes("UTF8_STRING"), "copied during the paste");
+}
+
+TEST(LiveClipboardManager, WhatTheAgentPutBackOutlivesItThroughTheManager) {
+  SKIP_WITHOUT_DESKTOP();
+  Peer manager("manager", {});
+  ASSERT_TRUE(manager.ready());
+  XclipCopy copied("UTF8_STRING", "kept after exit");
+  ASSERT_TRUE(copied.ready());
+  {
+    testing::ChildProcess agent(DESKHAND_BINARY, {});
+    agent.write(R"({"cmd":"type","text":"typed"})"
+                "\n");
+    EXPECT_EQ(agent.readLine(std::chrono::seconds(10)), R"({"id":0,"ok":true})");
+    agent.closeStdin();
+    EXPECT_EQ(agent.wait(), 0);
+  }
+  EXPECT_EQ(manager.nextLine(), "saved 1");
+  EXPECT_EQ(manager.nextLine(), "serving");
+  EXPECT_EQ(clipboardBytes("UTF8_STRING"), "kept after exit");
+}
+
+}  // namespace
+}  // namespace deskhand::live

@@ -1,0 +1,149 @@
+// The agent where the desktop is missing: started without a display or session bus (over
+// SSH, in a container, from a service), and with its display going away mid-session. It must
+// answer every request as the platform allows and end normally at the end of input.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <nlohmann/json.hpp>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/live/live_support.h"
+#include "tests/support/child_process.h"
+
+namespace deskhand::live {
+namespace {
+
+// The agent run by env(1) with the given "-u NAME" removals, then NAME=VALUE assignments. The
+// runtime folder is an empty one, so that no bus is found there either.
+class AgentIn {
+ public:
+  explicit AgentIn(std::vector<std::string> environment)
+      : process_("/usr/bin/env", withBinary(std::move(environment))) {}
+  Json ask(Json request) {
+    request["id"] = nextId_++;
+    process_.write(request.dump() + "\n");
+    std::optional<std::string> line = process_.readLine(std::chrono::seconds(10));
+    if (!line) return nullptr;
+    Json reply = Json::parse(*line, nullptr, false);
+    reply.erase("id");
+    return reply;
+  }
+  std::optional<int> finish() {
+    process_.closeStdin();
+    return process_.wait(std::chrono::seconds(10));
+  }
+  std::string errorText() { return process_.errorText(); }
+
+ private:
+  static std::vector<std::string> withBinary(std::vector<std::string> environment) {
+    const std::string runtime = testing::tempPath("runtime");
+    ::mkdir(runtime.c_str(), 0700);
+    std::vector<std::string> args{"-u", "AT_SPI_BUS_ADDRESS"};
+    args.insert(args.end(), environment.begin(), environment.end());
+    args.push_back("XDG_RUNTIME_DIR=" + runtime);
+    args.push_back(DESKHAND_BINARY);
+    return args;
+  }
+  testing::ChildProcess process_;
+  int nextId_ = 1;
+};
+
+// What the agent answers where nothing can be read or acted on.
+const std::vector<std::pair<Json, Json>> kNothingThere{
+    {{{"cmd", "perms"}}, {{"ok", true}, {"ax", false}, {"screen", false}}},
+    {{{"cmd", "front_pid"}}, {{"ok", true}, {"pid", 0}}},
+    {{{"cmd", "elements"}}, {{"ok", true}, {"els", Json::array()}}},
+    {{{"cmd", "elements"}, {"pid", 4242}},
+     {{"ok", true},
+      {"app", {{"id", ""}, {"name", ""}, {"pid", 4242}}},
+      {"dialog", ""},
+      {"els", Json::array()},
+      {"title", ""}}},
+    {{{"cmd", "find"}, {"text", "save"}}, {{"ok", true}, {"els", Json::array()}}},
+    {{{"cmd", "at"}, {"x", 10}, {"y", 10}}, {{"ok", true}, {"el", nullptr}}},
+    {{{"cmd", "focused"}}, {{"ok", true}, {"el", nullptr}}},
+    {{{"cmd", "menu_path"}, {"path", {"File"}}}, {{"ok", false}, {"error", "没有最前面的应用"}}},
+    {{{"cmd", "type"}, {"text", "hello"}}, {{"ok", true}}},
+};
+
+TEST(LiveNoDesktop, AnswersEveryRequestWithoutDisplayOrBuses) {
+  struct Setting {
+    const char* name;
+    std::vector<std::string> environment;
+  };
+  for (const Setting& setting :
+       {Setting{"nothing set", {"-u", "DISPLAY", "-u", "DBUS_SESSION_BUS_ADDRESS"}},
+        Setting{"a bus that is gone",
+                {"-u", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"}}}) {
+    SCOPED_TRACE(setting.name);
+    AgentIn agent(setting.environment);
+    for (const auto& [request, expected] : kNothingThere) {
+      EXPECT_EQ(agent.ask(request), expected) << request.dump();
+    }
+    for (const Json& request : {Json{{"cmd", "apps"}}, Json{{"cmd", "front"}}, Json{{"cmd", "win"}},
+                                Json{{"cmd", "menu"}, {"path", {"File", "Open"}}},
+                                Json{{"cmd", "mouse"}, {"kind", "click"}, {"x", 5}, {"y", 5}},
+                                Json{{"cmd", "key"}, {"keys", "cmd+c"}},
+                                Json{{"cmd", "press"}, {"pid", 4242}}, Json{{"cmd", "ask_perm"}}}) {
+      Json reply = agent.ask(request);
+      ASSERT_TRUE(reply.is_object()) << request.dump() << ": no answer";
+      EXPECT_TRUE(reply["ok"].is_boolean()) << reply.dump();
+    }
+    EXPECT_EQ(agent.finish(), 0) << agent.errorText();
+    EXPECT_EQ(agent.errorText(), "");
+  }
+}
+
+// A private X server, so that killing it leaves the desktop of the other tests alone.
+class PrivateDisplay {
+ public:
+  PrivateDisplay() : number_(200 + ::getpid() % 500), server_(argv(number_)) {
+    const std::string socket = "/tmp/.X11-unix/X" + std::to_string(number_);
+    for (int i = 0; i < 200 && ::access(socket.c_str(), F_OK) != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  std::string name() const { return ":" + std::to_string(number_); }
+  void kill() { server_.signal(SIGKILL); }
+
+ private:
+  static std::vector<std::string> argv(int number) {
+    return {"Xvfb", ":" + std::to_string(number), "-nolisten", "tcp", "-screen", "0", "800x600x24"};
+  }
+  int number_;
+  RunningApplication server_;
+};
+
+TEST(LiveNoDesktop, DisplayGoingAwayMidSessionEndsNothing) {
+  PrivateDisplay display;
+  AgentIn agent({"DISPLAY=" + display.name()});
+  Json perms = agent.ask({{"cmd", "perms"}});
+  ASSERT_EQ(perms["screen"], true) << "the private display did not start";
+  EXPECT_EQ(agent.ask({{"cmd", "type"}, {"text", "before"}}), Json({{"ok", true}}));
+  display.kill();
+  std::this_thread::sleep_for(std::chrono::milliseconds(300));
+  // The buses are still there: only what comes from the display must be missing.
+  for (const auto& [request, expected] : kNothingThere) {
+    Json reply = agent.ask(request);
+    ASSERT_TRUE(reply.is_object()) << request.dump() << ": no answer";
+    for (const auto& [key, value] : expected.items()) {
+      if (request["cmd"] == "perms" && key == "ax") continue;
+      EXPECT_EQ(reply[key], value) << request.dump() << " " << reply.dump();
+    }
+  }
+  for (const Json& request : {Json{{"cmd", "mouse"}, {"kind", "click"}, {"x", 5}, {"y", 5}},
+                              Json{{"cmd", "mouse"}, {"kind", "scroll"}, {"dy", 3}},
+                              Json{{"cmd", "key"}, {"keys", "cmd+v"}}, Json{{"cmd", "apps"}}}) {
+    Json reply = agent.ask(request);
+    ASSERT_TRUE(reply.is_object()) << request.dump() << ": no answer";
+    EXPECT_TRUE(reply["ok"].is_boolean()) << reply.dump();
+  }
+  EXPECT_EQ(agent.finish(), 0) << agent.errorText();
+}
+
+}  // namespace
+}  // namespace deskhand::live
