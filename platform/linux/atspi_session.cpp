@@ -25,7 +25,7 @@ std::string busNameOf(AtspiAccessible* node) {
   return app != nullptr && app->bus_name != nullptr ? app->bus_name : "";
 }
 
-AtspiSession::AtspiSession() {
+AtspiSession::AtspiSession(bool readAhead) : childrenAhead_(readAhead) {
   atspi_init();
   // Before any application is seen: they take the desktop's mask until they get their own.
   GObjectPtr<AtspiAccessible> desktop(atspi_get_desktop(0));
@@ -37,6 +37,7 @@ void AtspiSession::beginRequest() {
   unresponsive_.clear();
   applications_.clear();
   roles_.clear();
+  childrenAhead_.beginRequest();
   webAccessibility.reset();
 }
 

@@ -12,13 +12,16 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/linux/atspi_bulk.h"
 #include "platform/platform.h"
 
 namespace deskhand::platform::linux_desktop {
 
 class AtspiSession {
  public:
-  AtspiSession();
+  // readAhead: whether children are read a level at a time (see ChildrenAhead) rather than one
+  // object at a time.
+  explicit AtspiSession(bool readAhead = true);
   // Forgets what the previous request learnt; called before each request is served.
   void beginRequest();
   void setTimeout(std::chrono::milliseconds timeout);
@@ -44,11 +47,14 @@ class AtspiSession {
   // for a node's role with each attribute.
   AtspiRole role(AtspiAccessible* node);
 
+  ChildrenAhead& childrenAhead() { return childrenAhead_; }
+
   // Whether switching web content accessibility on worked; asked at most once per request.
   std::optional<bool> webAccessibility;
 
  private:
   std::chrono::milliseconds timeout_{1500};
+  ChildrenAhead childrenAhead_;
   std::unordered_set<std::string> unresponsive_;
   std::unordered_map<Pid, std::shared_ptr<AtspiAccessible>> applications_;
   std::unordered_map<std::string, Pid> pids_;
