@@ -30,20 +30,51 @@ Element elementOf(GObjectPtr<AtspiAccessible> node) { return wrapNode(node.relea
 
 Value elementValue(Element element) { return element ? Value(std::move(element)) : Value(); }
 
-bool isSensitive(NodeFacts& facts) {
-  return facts.has(ATSPI_STATE_SENSITIVE) && facts.has(ATSPI_STATE_ENABLED);
-}
-
 // A text field's "activate" is its Enter key, a confirmation rather than a press: fields have
 // no press, and pressing at a field falls through to focusing it.
 bool isTextField(AtspiRole role) {
   return role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY || role == ATSPI_ROLE_PASSWORD_TEXT;
 }
 
-bool menuShowing(AtspiAccessible* menu) {
+// A menu-bar title as toolkits build it: a menu (the title and its menu are one object), or a
+// menu item whose child is its popup menu.
+bool isMenuTitle(AtspiSession& session, AtspiAccessible* node) {
+  const AtspiRole role = session.role(node);
+  if (role == ATSPI_ROLE_MENU) return true;
+  if (role != ATSPI_ROLE_MENU_ITEM) return false;
   GErrorSlot error;
-  GObjectPtr<AtspiAccessible> first(atspi_accessible_get_child_at_index(menu, 0, error.out()));
-  return first && StateSet(first.get()).has(ATSPI_STATE_SHOWING);
+  GObjectPtr<AtspiAccessible> first(atspi_accessible_get_child_at_index(node, 0, error.out()));
+  return first && session.role(first.get()) == ATSPI_ROLE_POPUP_MENU;
+}
+
+std::string lowerAscii(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// The action that presses the object: the one named as a press, most specific first; else the
+// first (default) one, where the toolkit offers only presses as actions. Absent for windows: a
+// window is not pressed, whatever its toolkit offers.
+std::optional<gint> pressAction(NodeFacts& facts, AtspiAction* actions) {
+  if (isWindowRole(facts.role()) || isTextField(facts.role())) return std::nullopt;
+  GErrorSlot countError;
+  const gint count = atspi_action_get_n_actions(actions, countError.out());
+  if (countError || count <= 0) return std::nullopt;
+  std::optional<gint> chosen;
+  std::size_t rank = kPressNames.size();
+  for (gint i = 0; i < count; ++i) {
+    GErrorSlot error;
+    const std::string actionName =
+        lowerAscii(takeString(atspi_action_get_action_name(actions, i, error.out())));
+    for (std::size_t r = 0; r < rank; ++r) {
+      if (actionName == kPressNames[r]) {
+        chosen = i;
+        rank = r;
+      }
+    }
+  }
+  if (chosen || facts.quirks().actionsBesidesPresses) return chosen;
+  return 0;
 }
 
 }  // namespace
@@ -104,7 +135,7 @@ Value AtspiAccessibility::read(const AtspiElement& element, NodeFacts& facts,
       return subrole.empty() ? Value() : Value(std::string(subrole));
     }
     case Attribute::Title:
-      return Value(visibleName(node));
+      return Value(title(facts));
     case Attribute::Description:
       return Value(visibleDescription(node));
     case Attribute::Value:
@@ -124,7 +155,7 @@ Value AtspiAccessibility::read(const AtspiElement& element, NodeFacts& facts,
       return rect ? Value(Size{double(rect->width), double(rect->height)}) : Value();
     }
     case Attribute::Enabled:
-      return Value(isSensitive(facts));
+      return Value(facts.usable());
     case Attribute::Focused:
       return Value(facts.has(ATSPI_STATE_FOCUSED));
     case Attribute::Selected:
@@ -161,7 +192,7 @@ std::optional<AtspiRect> AtspiAccessibility::extents(AtspiAccessible* node, Attr
     keptExtents_.reset();
     return rect;
   }
-  std::optional<AtspiRect> rect = extentsOf(node);
+  std::optional<AtspiRect> rect = screenExtents(node);
   const Attribute other = wanted == Attribute::Position ? Attribute::Size : Attribute::Position;
   keptExtents_ =
       KeptExtents{shareGObject(static_cast<AtspiAccessible*>(g_object_ref(node))), other, rect};
@@ -176,7 +207,7 @@ Value AtspiAccessibility::readMenu(const AtspiElement& element, NodeFacts& facts
     case Attribute::Title:
       return Value("");
     case Attribute::Enabled:
-      return Value(isSensitive(facts));
+      return Value(facts.usable());
     case Attribute::Children: {
       std::vector<Element> children = childrenOf(session_, element);
       return Value(Value::Array(children.begin(), children.end()));
@@ -200,7 +231,8 @@ Value AtspiAccessibility::readApplication(AtspiAccessible* app, std::string_view
     case Attribute::FocusedUIElement:
       return elementValue(focusedElementOf(app));
     case Attribute::MenuBar:
-      return elementValue(elementOf(menuBarOf(session_, app)));
+      return elementValue(
+          wrapNode(menuBarOf(session_, app).release(), Facet::Node, Reach::ClosedMenus));
     default:
       return {};
   }
@@ -247,7 +279,7 @@ int AtspiAccessibility::setAttribute(const Element& element, std::string_view na
   CallTimer timer(session_, node);
   // Toolkits let a disabled object take the focus all the same.
   NodeFacts facts(session_, node);
-  if (!isSensitive(facts)) return kAXErrorCannotComplete;
+  if (!facts.usable()) return kAXErrorCannotComplete;
   GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(node));
   if (!component) return kAXErrorAttributeUnsupported;
   GErrorSlot error;
@@ -270,44 +302,28 @@ int AtspiAccessibility::performAction(const Element& element, std::string_view a
 
 int AtspiAccessibility::press(AtspiAccessible* node) {
   NodeFacts facts(session_, node);
-  if (isTextField(facts.role())) return kAXErrorActionUnsupported;
-  // Toolkits report a disabled object's actions as done without doing them.
-  if (!isSensitive(facts)) return kAXErrorCannotComplete;
   GObjectPtr<AtspiAction> actions(atspi_accessible_get_action_iface(node));
-  if (!actions) return kAXErrorActionUnsupported;
-  GErrorSlot countError;
-  const gint count = atspi_action_get_n_actions(actions.get(), countError.out());
-  if (countError || count <= 0) return kAXErrorActionUnsupported;
-  gint chosen = 0;
-  std::size_t rank = kPressNames.size();
-  for (gint i = 0; i < count; ++i) {
-    GErrorSlot error;
-    const std::string actionName =
-        takeString(atspi_action_get_action_name(actions.get(), i, error.out()));
-    for (std::size_t r = 0; r < rank; ++r) {
-      if (actionName == kPressNames[r]) {
-        chosen = i;
-        rank = r;
-      }
-    }
-  }
+  std::optional<gint> chosen = actions ? pressAction(facts, actions.get()) : std::nullopt;
+  if (!chosen) return kAXErrorActionUnsupported;
+  // Toolkits report a disabled object's actions as done without doing them.
+  if (!facts.usable()) return kAXErrorCannotComplete;
   GErrorSlot error;
-  const bool done = atspi_action_do_action(actions.get(), chosen, error.out());
+  const bool done = atspi_action_do_action(actions.get(), *chosen, error.out());
   return !error && done ? kAXSuccess : kAXErrorCannotComplete;
 }
 
 int AtspiAccessibility::cancelMenu(AtspiAccessible* node) {
   // AT-SPI has no action that closes a menu; Escape closes one level of an open menu.
-  if (roleOf(node) != ATSPI_ROLE_MENU) return kAXErrorActionUnsupported;
-  for (int attempt = 0; attempt < kCancelAttempts && menuShowing(node); ++attempt) {
+  if (!isMenuTitle(session_, node)) return kAXErrorActionUnsupported;
+  for (int attempt = 0; attempt < kCancelAttempts && menuOpen(node); ++attempt) {
     if (!pressEscape_ || !pressEscape_()) return kAXErrorCannotComplete;
     const auto deadline = std::chrono::steady_clock::now() + kMenuCloseWait;
-    while (menuShowing(node) && std::chrono::steady_clock::now() < deadline) {
+    while (menuOpen(node) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(kMenuClosePoll);
       pumpGlib();  // the cached states learn of the closing from the application's events
     }
   }
-  return menuShowing(node) ? kAXErrorCannotComplete : kAXSuccess;
+  return menuOpen(node) ? kAXErrorCannotComplete : kAXSuccess;
 }
 
 std::optional<std::vector<std::string>> AtspiAccessibility::actionNames(const Element& element) {
@@ -317,14 +333,10 @@ std::optional<std::vector<std::string>> AtspiAccessibility::actionNames(const El
   if (!session_.responsive(node)) return std::nullopt;
   CallTimer timer(session_, node);
   std::vector<std::string> names;
+  NodeFacts facts(session_, node);
   GObjectPtr<AtspiAction> actions(atspi_accessible_get_action_iface(node));
-  if (actions && !isTextField(roleOf(node))) {
-    GErrorSlot error;
-    if (atspi_action_get_n_actions(actions.get(), error.out()) > 0 && !error) {
-      names.push_back("AXPress");
-    }
-  }
-  if (roleOf(node) == ATSPI_ROLE_MENU) names.push_back("AXCancel");
+  if (actions && pressAction(facts, actions.get())) names.push_back("AXPress");
+  if (isMenuTitle(session_, node)) names.push_back("AXCancel");
   return names;
 }
 
@@ -347,7 +359,7 @@ Element AtspiAccessibility::elementAtPosition(const Element& root, float x, floa
   if (ref->facet() == Facet::Node && roleOf(node) == ATSPI_ROLE_APPLICATION) {
     return hitTestApplication(node, px, py, std::nullopt);
   }
-  return elementOf(deepestAt(session_, node, px, py));
+  return hitTestFrom(node, px, py);
 }
 
 Element AtspiAccessibility::hitTestApplication(AtspiAccessible* app, int x, int y,
@@ -355,23 +367,74 @@ Element AtspiAccessibility::hitTestApplication(AtspiAccessible* app, int x, int 
   GObjectPtr<AtspiAccessible> best;
   int bestScore = -1;
   for (auto& window : windowsOf(session_, app)) {
-    std::optional<AtspiRect> rect = extentsOf(window.get());
+    std::optional<AtspiRect> rect = screenExtents(window.get());
     if (!rect || x < rect->x || y < rect->y || x >= rect->x + rect->width ||
         y >= rect->y + rect->height) {
       continue;
     }
-    StateSet states(window.get());
-    if (states.has(ATSPI_STATE_ICONIFIED)) continue;
+    NodeFacts facts(session_, window.get());
+    if (facts.has(ATSPI_STATE_ICONIFIED)) continue;
     // The window the X server shows there wins; else the active one; else the first.
-    const int score = (windowName && visibleName(window.get()) == *windowName ? 2 : 0) +
-                      (states.has(ATSPI_STATE_ACTIVE) ? 1 : 0);
+    const int score = (windowName && title(facts) == *windowName ? 2 : 0) +
+                      (facts.has(ATSPI_STATE_ACTIVE) ? 1 : 0);
     if (score > bestScore) {
       bestScore = score;
       best = std::move(window);
     }
   }
   if (!best) return {};
-  return elementOf(deepestAt(session_, best.get(), x, y));
+  return hitTestFrom(best.get(), x, y);
+}
+
+Element AtspiAccessibility::hitTestFrom(AtspiAccessible* node, int x, int y) {
+  // Toolkits that answer in window coordinates take the point in them too.
+  const ScreenOffset offset = screenOffsetOf(node).value_or(ScreenOffset{});
+  return elementOf(deepestAt(session_, node, x - offset.dx, y - offset.dy));
+}
+
+std::string AtspiAccessibility::title(NodeFacts& facts) {
+  const AtspiRole role = facts.role();
+  std::string name = readableName(facts.quirks(), visibleName(facts.node()), isTextual(role));
+  if (name.empty() && isWindowRole(role)) {
+    if (std::optional<ClientWindow> client = clientWindowOf(facts.node())) name = client->name;
+  }
+  return name;
+}
+
+std::optional<ClientWindow> AtspiAccessibility::clientWindowOf(AtspiAccessible* window) {
+  if (display_ == nullptr) return std::nullopt;
+  const char* path = ATSPI_OBJECT(window)->path;
+  const std::string key = busNameOf(window) + (path != nullptr ? path : "");
+  if (auto known = clientWindows_.find(key); known != clientWindows_.end()) return known->second;
+  std::optional<ClientWindow> client;
+  if (std::optional<Pid> pid = session_.pidOf(window)) {
+    FrameFacts frame{visibleName(window), std::nullopt};
+    if (std::optional<AtspiRect> rect = extentsOf(window)) {
+      frame.extents = WindowBounds{rect->x, rect->y, rect->width, rect->height};
+    }
+    client = pickClientWindow(clientWindowsOf(*display_, *pid), frame);
+  }
+  clientWindows_.emplace(key, client);
+  return client;
+}
+
+std::optional<ScreenOffset> AtspiAccessibility::screenOffsetOf(AtspiAccessible* node) {
+  const ToolkitQuirks& quirks = session_.quirks(node);
+  if (!quirks.windowRelativeCoordinates) return std::nullopt;
+  GObjectPtr<AtspiAccessible> window = windowAbove(session_, node);
+  std::optional<ClientWindow> client = window ? clientWindowOf(window.get()) : std::nullopt;
+  return screenOffset(
+      quirks, client ? std::optional(ScreenOffset{client->area.x, client->area.y}) : std::nullopt);
+}
+
+std::optional<AtspiRect> AtspiAccessibility::screenExtents(AtspiAccessible* node) {
+  std::optional<AtspiRect> rect = extentsOf(node);
+  if (!rect) return rect;
+  if (std::optional<ScreenOffset> offset = screenOffsetOf(node)) {
+    rect->x += offset->dx;
+    rect->y += offset->dy;
+  }
+  return rect;
 }
 
 std::optional<Pid> AtspiAccessibility::pidOf(const Element& element) {

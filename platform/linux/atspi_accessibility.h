@@ -5,12 +5,15 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <string>
+#include <unordered_map>
 
 #include "platform/linux/atspi_element.h"
 #include "platform/linux/atspi_reads.h"
 #include "platform/linux/atspi_session.h"
 #include "platform/linux/vocabulary.h"
 #include "platform/linux/x11_display.h"
+#include "platform/linux/x11_windows.h"
 #include "platform/platform.h"
 
 namespace deskhand::platform::linux_desktop {
@@ -22,7 +25,10 @@ class AtspiAccessibility : public Accessibility {
   AtspiAccessibility(AtspiSession& session, X11Display* display, std::function<bool()> pressEscape);
 
   // Forgets what the previous request read.
-  void beginRequest() { keptExtents_.reset(); }
+  void beginRequest() {
+    keptExtents_.reset();
+    clientWindows_.clear();
+  }
 
   Element application(Pid pid) override;
   Element systemWide() override;
@@ -48,6 +54,15 @@ class AtspiAccessibility : public Accessibility {
   Element focusedElementOf(AtspiAccessible* app);
   Element hitTestApplication(AtspiAccessible* app, int x, int y,
                              const std::optional<std::string>& windowName);
+  // The deepest object at the screen point, starting at the object.
+  Element hitTestFrom(AtspiAccessible* node, int x, int y);
+  // The name as the user reads it; a window without one takes its X window's title.
+  std::string title(NodeFacts& facts);
+  // The X client window that shows the accessibility window; remembered for the request.
+  std::optional<ClientWindow> clientWindowOf(AtspiAccessible* window);
+  // What turns the object's coordinates into screen coordinates; none when they are already.
+  std::optional<ScreenOffset> screenOffsetOf(AtspiAccessible* node);
+  std::optional<AtspiRect> screenExtents(AtspiAccessible* node);
   // Position and size come from one extents call: the read of one keeps the extents for the
   // read of the other on the same object, which readers make right after it.
   std::optional<AtspiRect> extents(AtspiAccessible* node, Attribute wanted);
@@ -63,6 +78,7 @@ class AtspiAccessibility : public Accessibility {
     std::optional<AtspiRect> rect;
   };
   std::optional<KeptExtents> keptExtents_;
+  std::unordered_map<std::string, std::optional<ClientWindow>> clientWindows_;
 };
 
 }  // namespace deskhand::platform::linux_desktop

@@ -14,6 +14,7 @@ constexpr int kFocusSearchNodes = 3000;
 constexpr int kMenuBarSearchNodes = 300;
 constexpr int kMenuBarSearchDepth = 4;
 constexpr int kHitTestDepth = 64;
+constexpr int kWindowSearchDepth = 64;
 
 std::string trimTrailing(std::string text) {
   const auto end = text.find_last_not_of(" \t\r\n\u00a0");
@@ -21,11 +22,6 @@ std::string trimTrailing(std::string text) {
   // A lone no-break space is two bytes; the byte-wise search above may leave half of one.
   while (text.size() >= 2 && text.ends_with("\u00a0")) text.resize(text.size() - 2);
   return text;
-}
-
-bool isWindowRole(AtspiRole role) {
-  return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_DIALOG || role == ATSPI_ROLE_ALERT ||
-         role == ATSPI_ROLE_FILE_CHOOSER;
 }
 
 bool isCheckable(AtspiRole role) {
@@ -116,16 +112,59 @@ bool hasTextChild(AtspiSession& session, AtspiAccessible* node) {
 
 }  // namespace
 
+bool isWindowRole(AtspiRole role) {
+  return role == ATSPI_ROLE_FRAME || role == ATSPI_ROLE_DIALOG || role == ATSPI_ROLE_ALERT ||
+         role == ATSPI_ROLE_FILE_CHOOSER;
+}
+
+bool isTextual(AtspiRole role) {
+  switch (role) {
+    case ATSPI_ROLE_LABEL:
+    case ATSPI_ROLE_STATIC:
+    case ATSPI_ROLE_TEXT:
+    case ATSPI_ROLE_ENTRY:
+    case ATSPI_ROLE_PASSWORD_TEXT:
+    case ATSPI_ROLE_PARAGRAPH:
+    case ATSPI_ROLE_HEADING:
+    case ATSPI_ROLE_DOCUMENT_TEXT:
+    case ATSPI_ROLE_DOCUMENT_WEB:
+      return true;
+    default:
+      return false;
+  }
+}
+
+GObjectPtr<AtspiAccessible> windowAbove(AtspiSession& session, AtspiAccessible* node) {
+  GObjectPtr<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(node)));
+  for (int depth = 0; depth < kWindowSearchDepth && session.responsive(current.get()); ++depth) {
+    if (isWindowRole(session.role(current.get()))) return current;
+    CallTimer timer(session, current.get());
+    GErrorSlot error;
+    GObjectPtr<AtspiAccessible> parent(atspi_accessible_get_parent(current.get(), error.out()));
+    if (error || !parent) break;
+    current = std::move(parent);
+  }
+  return nullptr;
+}
+
+bool NodeFacts::onScreen() {
+  return shownOnScreen(quirks(), has(ATSPI_STATE_SHOWING), has(ATSPI_STATE_VISIBLE));
+}
+
+bool NodeFacts::usable() {
+  return linux_desktop::usable(quirks(), has(ATSPI_STATE_SENSITIVE), has(ATSPI_STATE_ENABLED));
+}
+
 StateSet::StateSet(AtspiAccessible* node) : set_(atspi_accessible_get_state_set(node)) {}
 
 bool StateSet::has(AtspiStateType state) const {
   return set_ && atspi_state_set_contains(set_.get(), state);
 }
 
-Element wrapNode(AtspiAccessible* owned, Facet facet) {
+Element wrapNode(AtspiAccessible* owned, Facet facet, Reach reach) {
   if (owned == nullptr) return {};
   applyCachePolicy(owned);
-  return Element(std::make_shared<AtspiElement>(shareGObject(owned), facet, 0));
+  return Element(std::make_shared<AtspiElement>(shareGObject(owned), facet, 0, reach));
 }
 
 const AtspiElement* unwrap(const Element& element) {
@@ -215,27 +254,38 @@ std::optional<AtspiRect> extentsOf(AtspiAccessible* node) {
 
 std::vector<Element> childrenOf(AtspiSession& session, const AtspiElement& element) {
   AtspiAccessible* node = element.node();
+  const Reach reach = element.reach();
   std::vector<Element> result;
   if (element.facet() == Facet::Node && opensMenu(roleOf(node), parentRoleOf(node))) {
+    // The menu is this same object; on screen only while it is open.
+    if (reach == Reach::OnScreen && !menuOpen(node)) return result;
     result.push_back(wrapNode(
         GObjectPtr<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(node))).release(),
-        Facet::Menu));
+        Facet::Menu, reach));
     return result;
   }
-  for (auto& child : rawChildren(session, node)) result.push_back(wrapNode(child.release()));
+  for (auto& child : rawChildren(session, node)) {
+    if (reach == Reach::OnScreen) {
+      if (!session.responsive(child.get())) break;
+      CallTimer timer(session, child.get());
+      if (!NodeFacts(session, child.get()).onScreen()) continue;
+    }
+    result.push_back(wrapNode(child.release(), Facet::Node, reach));
+  }
   return result;
 }
 
 Element parentOf(const AtspiElement& element) {
   AtspiAccessible* node = element.node();
   if (element.facet() == Facet::Menu) {
-    return wrapNode(static_cast<AtspiAccessible*>(g_object_ref(node)));
+    return wrapNode(static_cast<AtspiAccessible*>(g_object_ref(node)), Facet::Node,
+                    element.reach());
   }
   GErrorSlot error;
   GObjectPtr<AtspiAccessible> parent(atspi_accessible_get_parent(node, error.out()));
   if (error || !parent) return {};
   const bool inMenu = opensMenu(roleOf(parent.get()), parentRoleOf(parent.get()));
-  return wrapNode(parent.release(), inMenu ? Facet::Menu : Facet::Node);
+  return wrapNode(parent.release(), inMenu ? Facet::Menu : Facet::Node, element.reach());
 }
 
 Element labelledBy(AtspiAccessible* node) {
@@ -252,6 +302,12 @@ Element labelledBy(AtspiAccessible* node) {
     g_object_unref(relation);
   }
   return label;
+}
+
+bool menuOpen(AtspiAccessible* menu) {
+  GErrorSlot error;
+  GObjectPtr<AtspiAccessible> first(atspi_accessible_get_child_at_index(menu, 0, error.out()));
+  return first && StateSet(first.get()).has(ATSPI_STATE_SHOWING);
 }
 
 std::optional<std::string> documentUrl(NodeFacts& facts) {
@@ -297,12 +353,12 @@ GObjectPtr<AtspiAccessible> focusedInside(AtspiSession& session, AtspiAccessible
     GObjectPtr<AtspiAccessible> node = std::move(queue.front());
     queue.pop_front();
     if (!session.responsive(node.get())) return nullptr;
-    StateSet states(node.get());
-    if (states.has(ATSPI_STATE_FOCUSED)) return node;
+    NodeFacts facts(session, node.get());
+    if (facts.has(ATSPI_STATE_FOCUSED)) return node;
     // Focus can only be on what is shown; lists that manage their descendants may hold
     // thousands of rows, which are not walked.
-    if (taken > 0 && !states.has(ATSPI_STATE_SHOWING)) continue;
-    if (states.has(ATSPI_STATE_MANAGES_DESCENDANTS)) continue;
+    if (taken > 0 && !facts.onScreen()) continue;
+    if (facts.has(ATSPI_STATE_MANAGES_DESCENDANTS)) continue;
     for (auto& child : rawChildren(session, node.get())) queue.push_back(std::move(child));
   }
   return nullptr;

@@ -35,7 +35,11 @@ class NodeFacts {
   AtspiSession& session() const { return session_; }
   AtspiAccessible* node() const { return node_; }
   AtspiRole role() { return session_.role(node_); }
+  const ToolkitQuirks& quirks() { return session_.quirks(node_); }
   bool has(AtspiStateType state);
+  // On screen, and usable, by the states the object's toolkit keeps (toolkit_quirks.h).
+  bool onScreen();
+  bool usable();
 
  private:
   AtspiSession& session_;
@@ -43,6 +47,12 @@ class NodeFacts {
   std::optional<StateSet> states_;
 };
 
+bool isWindowRole(AtspiRole role);
+// Roles whose name is their own text, which toolkits never mark up with mnemonics.
+bool isTextual(AtspiRole role);
+// The window (frame, dialog) the object is in, the object itself when it is one; null when
+// there is none.
+GObjectPtr<AtspiAccessible> windowAbove(AtspiSession& session, AtspiAccessible* node);
 AtspiRole roleOf(AtspiAccessible* node);
 AtspiRole parentRoleOf(AtspiAccessible* node);
 AxRole translatedRole(NodeFacts& facts);
@@ -56,11 +66,14 @@ std::optional<std::string> objectAttribute(AtspiAccessible* node, const char* na
 // Screen extents; absent when unreadable or reported as the "nowhere" of closed menu items.
 std::optional<AtspiRect> extentsOf(AtspiAccessible* node);
 // The element's accessibility children: an item that opens a menu has that menu as its only
-// child, and the menu has the object's own children.
+// child, and the menu has the object's own children. Within the element's reach only: what is
+// off screen is left out unless the element was read from the menu bar.
 std::vector<Element> childrenOf(AtspiSession& session, const AtspiElement& element);
 Element parentOf(const AtspiElement& element);
 Element labelledBy(AtspiAccessible* node);
 std::optional<std::string> documentUrl(NodeFacts& facts);
+// Whether the menu (an object of role menu or popup menu) is open: its items are then shown.
+bool menuOpen(AtspiAccessible* menu);
 
 // The application's top-level windows (frames and dialogs) that are shown or minimised.
 std::vector<GObjectPtr<AtspiAccessible>> windowsOf(AtspiSession& session, AtspiAccessible* app);

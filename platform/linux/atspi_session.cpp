@@ -85,6 +85,26 @@ std::optional<Pid> AtspiSession::pidOf(AtspiAccessible* node) {
   return static_cast<Pid>(pid);
 }
 
+const ToolkitQuirks& AtspiSession::quirks(AtspiAccessible* node) {
+  static const ToolkitQuirks kNone;
+  const std::string bus = busNameOf(node);
+  if (bus.empty()) return kNone;
+  if (auto known = quirks_.find(bus); known != quirks_.end()) return known->second;
+  // Only the application object answers for its toolkit.
+  GErrorSlot appError;
+  GObjectPtr<AtspiAccessible> app(atspi_accessible_get_application(node, appError.out()));
+  if (!app) return kNone;
+  GErrorSlot nameError;
+  GErrorSlot versionError;
+  const std::string name =
+      takeString(atspi_accessible_get_toolkit_name(app.get(), nameError.out()));
+  const std::string version =
+      takeString(atspi_accessible_get_toolkit_version(app.get(), versionError.out()));
+  // An application that did not answer is asked again by the next request.
+  if (nameError || versionError) return kNone;
+  return quirks_.emplace(bus, quirksOf(name, version)).first->second;
+}
+
 namespace {
 
 // Calls visit with each application on the desktop until it returns true.

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/linux/atspi_bulk.h"
+#include "platform/linux/toolkit_quirks.h"
 #include "platform/platform.h"
 
 namespace deskhand::platform::linux_desktop {
@@ -49,6 +50,10 @@ class AtspiSession {
 
   ChildrenAhead& childrenAhead() { return childrenAhead_; }
 
+  // How the toolkit of the object's application departs from AT-SPI; asked of each
+  // application once, as bus names are never reused.
+  const ToolkitQuirks& quirks(AtspiAccessible* node);
+
   // Whether switching web content accessibility on worked; asked at most once per request.
   std::optional<bool> webAccessibility;
 
@@ -58,6 +63,7 @@ class AtspiSession {
   std::unordered_set<std::string> unresponsive_;
   std::unordered_map<Pid, std::shared_ptr<AtspiAccessible>> applications_;
   std::unordered_map<std::string, Pid> pids_;
+  std::unordered_map<std::string, ToolkitQuirks> quirks_;
   struct KnownRole {
     std::shared_ptr<AtspiAccessible> node;  // held so that its address names no other object
     AtspiRole role;

@@ -24,6 +24,8 @@ namespace deskhand::platform::linux_desktop {
 //                                              (the same object) holding the menu's items
 // menu inside a menu                           AXMenuItem with such an AXMenu child
 // any other menu (a popup, a combo box's list) AXMenu
+// popup menu (a menu of its own under an item) AXMenu
+// menu item directly under a menu bar          AXMenuBarItem (its menu is a popup-menu child)
 // menu item, check / radio / tear-off item     AXMenuItem
 // separator inside a menu                      AXMenuItem (untitled, as menus show them)
 // link                                         AXLink
@@ -46,9 +48,9 @@ namespace deskhand::platform::linux_desktop {
 // value, or 1 / 0 for CHECKED of checkable roles → AXValue (numbers stay numbers; a password
 // text's contents are never read); LABELLED_BY → AXTitleUIElement; the "placeholder-text"
 // object attribute → AXPlaceholderValue; screen extents → AXPosition / AXSize; SENSITIVE and
-// ENABLED → AXEnabled; FOCUSED → AXFocused; SELECTED → AXSelected; ICONIFIED → AXMinimized;
-// the document's "DocURL" → AXDocument / AXURL. Names and descriptions lose trailing padding,
-// as the user does not see it.
+// ENABLED → AXEnabled (see toolkit_quirks.h for toolkits that differ); FOCUSED → AXFocused;
+// SELECTED → AXSelected; ICONIFIED → AXMinimized; the document's "DocURL" → AXDocument / AXURL.
+// Names and descriptions lose trailing padding, as the user does not see it.
 AxRole translateRole(const RoleContext& c) {
   switch (c.role) {
     case ATSPI_ROLE_PUSH_BUTTON:
@@ -89,7 +91,10 @@ AxRole translateRole(const RoleContext& c) {
       if (c.parentRole == ATSPI_ROLE_MENU_BAR) return {"AXMenuBarItem", ""};
       if (c.parentRole == ATSPI_ROLE_MENU) return {"AXMenuItem", ""};
       return {"AXMenu", ""};
+    case ATSPI_ROLE_POPUP_MENU:
+      return {"AXMenu", ""};
     case ATSPI_ROLE_MENU_ITEM:
+      return {c.parentRole == ATSPI_ROLE_MENU_BAR ? "AXMenuBarItem" : "AXMenuItem", ""};
     case ATSPI_ROLE_CHECK_MENU_ITEM:
     case ATSPI_ROLE_RADIO_MENU_ITEM:
     case ATSPI_ROLE_TEAROFF_MENU_ITEM:
@@ -153,7 +158,7 @@ bool opensMenu(AtspiRole role, AtspiRole parentRole) {
 }
 
 bool roleNeedsParent(AtspiRole role) {
-  return role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_SEPARATOR;
+  return role == ATSPI_ROLE_MENU || role == ATSPI_ROLE_MENU_ITEM || role == ATSPI_ROLE_SEPARATOR;
 }
 
 Attribute attributeNamed(std::string_view name) {

@@ -116,7 +116,7 @@ WmClass X11Display::windowClass(Window window) {
   return result;
 }
 
-std::optional<WindowBounds> X11Display::bounds(Window window) {
+std::optional<WindowBounds> X11Display::clientArea(Window window) {
   XWindowAttributes attributes{};
   if (XGetWindowAttributes(display_, window, &attributes) == 0) return std::nullopt;
   int rootX = 0;
@@ -125,7 +125,13 @@ std::optional<WindowBounds> X11Display::bounds(Window window) {
   if (!XTranslateCoordinates(display_, window, attributes.root, 0, 0, &rootX, &rootY, &child)) {
     return std::nullopt;
   }
-  WindowBounds b{rootX, rootY, attributes.width, attributes.height};
+  return WindowBounds{rootX, rootY, attributes.width, attributes.height};
+}
+
+std::optional<WindowBounds> X11Display::bounds(Window window) {
+  std::optional<WindowBounds> area = clientArea(window);
+  if (!area) return std::nullopt;
+  WindowBounds b = *area;
   // Client-side decorations draw an invisible shadow margin inside the window...
   std::vector<unsigned long> shadow = cardinals(window, "_GTK_FRAME_EXTENTS", XA_CARDINAL);
   if (shadow.size() == 4) {

@@ -50,6 +50,10 @@ class X11Display {
   // _NET_WM_NAME, else WM_NAME; absent when the window has neither.
   std::optional<std::string> windowName(Window window);
   WmClass windowClass(Window window);
+  // The client window itself in root coordinates, as its application draws it (shadow margins
+  // of client-side decorations included, the window manager's frame left out); absent when the
+  // window is gone.
+  std::optional<WindowBounds> clientArea(Window window);
   // The window as the user sees it, frame included, in root coordinates; absent when the
   // window is gone.
   std::optional<WindowBounds> bounds(Window window);

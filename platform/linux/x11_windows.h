@@ -1,5 +1,11 @@
-// The on-screen window list, front to back, in the window server's keys.
+// The on-screen window list, front to back, in the window server's keys; and which X client
+// window shows an application's accessibility window.
 #pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "platform/linux/x11_display.h"
 #include "platform/platform.h"
@@ -14,5 +20,27 @@ class X11Windows : public Windows {
  private:
   X11Display* display_;
 };
+
+// One top-level client window of an application, as the X server shows it.
+struct ClientWindow {
+  Window id = 0;
+  std::string name;   // _NET_WM_NAME, else WM_NAME; "" when it has neither
+  WindowBounds area;  // the client window in root coordinates (see X11Display::clientArea)
+  bool active = false;
+};
+
+// The pid's managed client windows that are on screen, in the order they were mapped.
+std::vector<ClientWindow> clientWindowsOf(X11Display& display, Pid pid);
+
+// What is known of an accessibility window: its name ("" when it has none) and its size.
+struct FrameFacts {
+  std::string name;
+  std::optional<WindowBounds> extents;
+};
+// The client window that shows the accessibility window, among the application's: the only
+// one; else the one named like it; else the one of its size; else the active one. Absent when
+// the application has no window or none of several can be told apart.
+std::optional<ClientWindow> pickClientWindow(const std::vector<ClientWindow>& windows,
+                                             const FrameFacts& frame);
 
 }  // namespace deskhand::platform::linux_desktop
