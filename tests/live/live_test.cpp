@@ -12,11 +12,6 @@ namespace {
 
 constexpr const char* kSecret = "hunter2-Secret";
 
-#define SKIP_WITHOUT_DESKTOP()                             \
-  if (!desktopPresent())                                   \
-  GTEST_SKIP() << "no display or session bus; run inside " \
-                  "scripts/headless-desktop"
-
 // One application for a whole suite, started before its first test.
 template <typename Traits>
 class LiveApplication : public ::testing::Test {
