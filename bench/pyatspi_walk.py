@@ -17,6 +17,7 @@ import time
 from collections import deque
 
 import pyatspi
+from gi.repository import GLib
 
 R = pyatspi
 # The AT-SPI roles that the agent translates to the roles "elements" lists.
@@ -66,7 +67,10 @@ def label_of(acc):
 def read_elements_node(acc, role, depth):
     if role not in ACTIONABLE and not (role in STATIC and depth <= 12):
         return
-    extents = acc.queryComponent().getExtents(R.DESKTOP_COORDS)
+    try:
+        extents = acc.queryComponent().getExtents(R.DESKTOP_COORDS)
+    except NotImplementedError:  # no position on screen (some Qt objects): never listed
+        return
     if extents.width < 2 or extents.height < 2:
         return
     label_of(acc)
@@ -117,7 +121,10 @@ def dogtail_walk(window, mode):
 
     matches = window.findChildren(listed if mode == "elements" else found)
     for node in matches:
-        read_elements_node(node, node.getRole(), 0)
+        try:
+            read_elements_node(node, node.getRole(), 0)
+        except GLib.GError:  # gone since the search saw it (Qt makes some objects on demand)
+            pass
     return len(matches)
 
 

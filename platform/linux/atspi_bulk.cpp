@@ -90,16 +90,32 @@ GVariant* everyChildSearch() {
       "(([0, 0], 1, @a{ss} {}, 1, [0, 0, 0, 0], 1, @as [], 1, false), @u 1, 0, false)");
 }
 
-bool hasState(GVariant* reply, AtspiStateType state) {
+// Gives libatspi the states of a GetState answer to hold, as it holds those it reads itself
+// (its handlers of state changes keep them current), so that the walk's reads of them make no
+// call of their own. Transient objects are left alone: libatspi never uses what it holds of them.
+// True when the object manages its descendants.
+bool holdStates(AtspiAccessible* node, GVariant* reply) {
   GVariantIter* words = nullptr;
   g_variant_get(reply, "(au)", &words);
+  GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
   guint32 word = 0;
-  bool found = false;
   for (int i = 0; g_variant_iter_next(words, "u", &word); ++i) {
-    if (i == state / 32) found = (word >> (state % 32)) & 1U;
+    for (int bit = 0; bit < 32; ++bit) {
+      if ((word >> bit) & 1U) {
+        const auto state = static_cast<AtspiStateType>(i * 32 + bit);
+        g_array_append_val(states, state);
+      }
+    }
   }
   g_variant_iter_free(words);
-  return found;
+  GObjectPtr<AtspiStateSet> set(atspi_state_set_new(states));
+  g_array_free(states, TRUE);
+  if (!atspi_state_set_contains(set.get(), ATSPI_STATE_TRANSIENT)) {
+    if (node->states != nullptr) g_object_unref(node->states);
+    node->states = static_cast<AtspiStateSet*>(g_object_ref(set.get()));
+    node->cached_properties |= ATSPI_CACHE_STATES;
+  }
+  return atspi_state_set_contains(set.get(), ATSPI_STATE_MANAGES_DESCENDANTS);
 }
 
 bool namesCollection(GVariant* reply) {
@@ -205,7 +221,7 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
     if (reply == nullptr) {
       member.failed = true;
     } else if (asked[a].second) {
-      member.failed = member.failed || hasState(reply, ATSPI_STATE_MANAGES_DESCENDANTS);
+      member.failed = holdStates(member.node.get(), reply) || member.failed;
     } else {
       member.searched = namesCollection(reply);
     }

@@ -4,6 +4,8 @@
 
 #include <cstring>
 
+#include "platform/linux/gobject_ptr.h"
+
 namespace deskhand::platform::linux_desktop {
 
 namespace {
@@ -22,13 +24,7 @@ struct DBusPendingUnref {
 };
 using DBusPendingPtr = std::unique_ptr<DBusPendingCall, DBusPendingUnref>;
 
-template <typename T>
-struct GObjectOwner {
-  void operator()(T* object) const {
-    if (object != nullptr) g_object_unref(object);
-  }
-};
-using GDBusMessagePtr = std::unique_ptr<GDBusMessage, GObjectOwner<GDBusMessage>>;
+using GDBusMessagePtr = GObjectPtr<GDBusMessage>;
 
 // The same message in libdbus's form, through the wire format both libraries speak.
 DBusMessagePtr toLibdbus(const char* busName, const PipelinedCall& call, GVariant* arguments) {
@@ -75,7 +71,6 @@ PipelinedAnswers callAll(AtspiApplication* app, std::span<const PipelinedCall> c
   PipelinedAnswers answers;
   answers.replies.resize(calls.size());
   std::vector<DBusPendingPtr> pending(calls.size());
-  const auto start = std::chrono::steady_clock::now();
   for (std::size_t i = 0; i < calls.size(); ++i) {
     const VariantPtr arguments(
         calls[i].arguments != nullptr ? g_variant_ref_sink(calls[i].arguments) : nullptr);
@@ -93,12 +88,11 @@ PipelinedAnswers callAll(AtspiApplication* app, std::span<const PipelinedCall> c
     dbus_pending_call_block(pending[i].get());
     DBusMessagePtr reply(dbus_pending_call_steal_reply(pending[i].get()));
     if (!reply) continue;
+    // libdbus answers a call that ran out of time with an error of its own; a whole batch may
+    // take longer than the timeout without any of its calls running out.
     answers.timedOut = answers.timedOut || isTimeout(reply.get());
     answers.replies[i] = bodyOf(reply.get());
   }
-  // As with single calls: one that took (about) the whole timeout may have answered anything.
-  answers.timedOut =
-      answers.timedOut || std::chrono::steady_clock::now() - start >= timeout * 9 / 10;
   return answers;
 }
 

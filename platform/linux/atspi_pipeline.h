@@ -31,7 +31,7 @@ struct PipelinedCall {
 
 struct PipelinedAnswers {
   std::vector<VariantPtr> replies;  // entry i answers call i; null when it failed
-  bool timedOut = false;            // some call used up the whole timeout
+  bool timedOut = false;            // some call ran out of time
 };
 
 // Sends every call to the application, then waits for all answers, each at most timeout.
