@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Times the agent's "elements" and "find" against a pyatspi walker that reads the same
-# attributes of the same nodes, on gtk3-widget-factory and mousepad in the headless desktop,
-# alternating the two, and prints the medians and their ratio (pyatspi time / agent time).
+# attributes of the same nodes and against dogtail doing the same search, on GTK 3
+# (gtk3-widget-factory, mousepad), Qt 5 (featherpad) and GTK 4 (gtk4-widget-factory) in the
+# headless desktop, alternating the three round by round. Prints per case the medians, the
+# ratios (their time / the agent's) and the agent's D-Bus calls and waits per request (a wait:
+# one call awaited alone, or one batch of calls sent together), next to the elements it listed.
 #   bench/linux_walk.sh [path/to/deskhand] [repeats]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -15,8 +18,14 @@ fi
 
 PYTHON=/usr/bin/python3
 apps=()
-cleanup() { for pid in "${apps[@]}"; do kill "$pid" 2>/dev/null; done; }
+shim_dir=$(mktemp -d)
+cleanup() {
+  for pid in "${apps[@]}"; do kill "$pid" 2>/dev/null; done
+  rm -rf "$shim_dir"
+}
 trap cleanup EXIT
+shim="$shim_dir/dbus_count.so"
+gcc -shared -fPIC -O2 -o "$shim" "$root/bench/dbus_count.c" -ldl
 
 # Starts an application and waits until accessibility shows its window.
 start() {
@@ -39,23 +48,25 @@ sys.exit(0 if any(a is not None and a.get_process_id() == pid and a.childCount >
   exit 1
 }
 
-median() {
+row() {
   "$PYTHON" -c 'import json, statistics, sys
-print("%.1f" % statistics.median(json.loads(sys.argv[1])[sys.argv[2]]))' "$1" "$2"
+r = json.loads(sys.argv[2])
+a, p, d = (statistics.median(r[k]) for k in ("agent_ms", "pyatspi_ms", "dogtail_ms"))
+print("%-20s %-9s %6d %6d %8.1f %8.1f %8.1f %6.1fx %6.1fx %6d %6d" % (sys.argv[1], r["mode"],
+      r["nodes"], r["listed"], a, p, d, p / a, d / a, r["calls"], r["waits"]))' "$1" "$2"
 }
 
-printf '%-20s %-9s %6s %12s %12s %7s\n' application command nodes "agent (ms)" "pyatspi (ms)" ratio
-for app in gtk3-widget-factory "mousepad --disable-server"; do
+printf '%-20s %-9s %6s %6s %8s %8s %8s %7s %7s %6s %6s\n' application command nodes listed \
+  "agent" "pyatspi" "dogtail" "/pyat" "/dogt" calls waits
+printf '%-20s %-9s %6s %6s %8s %8s %8s %7s %7s %6s %6s\n' "" "" "" "" "(ms)" "(ms)" "(ms)" "" "" \
+  "/req" "/req"
+for app in gtk3-widget-factory "mousepad --disable-server" featherpad gtk4-widget-factory; do
   # shellcheck disable=SC2086
   pid=$(start $app)
   for mode in elements find; do
-    run=$("$PYTHON" "$root/bench/pyatspi_walk.py" --agent "$agent" --pid "$pid" --mode "$mode" \
-      --repeat "$repeat")
-    a=$(median "$run" agent_ms)
-    p=$(median "$run" pyatspi_ms)
-    nodes=$("$PYTHON" -c 'import json, sys; print(json.loads(sys.argv[1])["nodes"])' "$run")
-    ratio=$("$PYTHON" -c "print('%.2fx' % ($p / $a))")
-    printf '%-20s %-9s %6s %12s %12s %7s\n' "${app%% *}" "$mode" "$nodes" "$a" "$p" "$ratio"
+    run=$(GTK_MODULES=gail:atk-bridge "$PYTHON" "$root/bench/pyatspi_walk.py" --agent "$agent" \
+      --pid "$pid" --mode "$mode" --repeat "$repeat" --count-shim "$shim")
+    row "${app%% *}" "$run"
   done
-  kill "$pid"
+  kill "$pid" 2>/dev/null || true  # it may have ended by itself
 done

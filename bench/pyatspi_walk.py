@@ -1,16 +1,23 @@
 #!/usr/bin/python3
 """Walks an application's focused window through pyatspi the way Linux automation tools do,
-reading the same attributes of the same nodes as the agent's "elements" or "find", and times
-it against the agent's own "elements" (unlimited) or "find" (a text nothing holds, so the whole
-window is searched). The two alternate, one walk each per round, so that whatever else the
-machine or the application is busy with weighs on both alike. Prints one JSON line."""
+reading the same attributes of the same nodes as the agent's "elements" or "find", and the same
+search through dogtail's tree; times both against the agent's own "elements" (unlimited) or
+"find" (a text nothing holds, so the whole window is searched). The three alternate, one walk
+each per round, so that whatever else the machine or the application is busy with weighs on all
+alike. With --count-file, one more request goes to an agent that counts its D-Bus calls
+(bench/dbus_count.c). Prints one JSON line.
+
+dogtail needs GTK_MODULES=gail:atk-bridge in this process's environment."""
 import argparse
 import json
+import os
 import subprocess
+import tempfile
 import time
 from collections import deque
 
 import pyatspi
+from gi.repository import GLib
 
 R = pyatspi
 # The AT-SPI roles that the agent translates to the roles "elements" lists.
@@ -60,7 +67,10 @@ def label_of(acc):
 def read_elements_node(acc, role, depth):
     if role not in ACTIONABLE and not (role in STATIC and depth <= 12):
         return
-    extents = acc.queryComponent().getExtents(R.DESKTOP_COORDS)
+    try:
+        extents = acc.queryComponent().getExtents(R.DESKTOP_COORDS)
+    except NotImplementedError:  # no position on screen (some Qt objects): never listed
+        return
     if extents.width < 2 or extents.height < 2:
         return
     label_of(acc)
@@ -94,10 +104,34 @@ def walk(window, mode):
     return taken
 
 
+def dogtail_walk(window, mode):
+    """The same search through dogtail: its recursive findChildren with a predicate that reads
+    what the walk reads, then the records of what it found."""
+    def listed(node):
+        role = node.getRole()
+        return role in ACTIONABLE or role in STATIC
+
+    def found(node):
+        role = node.getRole()
+        haystack = label_of(node) + " "
+        if role != R.ROLE_PASSWORD_TEXT:
+            haystack += text_of(node)
+        haystack += " " + node.getAttributes().get("placeholder-text", "")
+        return "no such text anywhere" in haystack.lower()
+
+    matches = window.findChildren(listed if mode == "elements" else found)
+    for node in matches:
+        try:
+            read_elements_node(node, node.getRole(), 0)
+        except GLib.GError:  # gone since the search saw it (Qt makes some objects on demand)
+            pass
+    return len(matches)
+
+
 class Agent:
-    def __init__(self, path, pid, mode):
+    def __init__(self, path, pid, mode, env=None):
         self.process = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
-                                        text=True)
+                                        text=True, env=env)
         self.request = {"cmd": mode, "pid": pid, "limit": 100000, "id": 0}
         if mode == "find":
             self.request["text"] = "no such text anywhere"
@@ -128,21 +162,46 @@ def main():
     parser.add_argument("--pid", type=int, required=True)
     parser.add_argument("--mode", choices=["elements", "find"], required=True)
     parser.add_argument("--repeat", type=int, default=10)
+    parser.add_argument("--count-shim", help="bench/dbus_count.c built as a shared object")
     args = parser.parse_args()
+    import dogtail.tree  # noqa: F401  (its mixins make every accessible a dogtail node)
     window = focused_window(application(args.pid))
     agent = Agent(args.agent, args.pid, args.mode)
     # One round of each first: connecting to the application is not what is measured.
-    agent.ask()
+    listed = len(agent.ask()["els"])
     walk(window, args.mode)
-    ours, theirs = [], []
+    dogtail_walk(window, args.mode)
+    ours, pyatspi_ms, dogtail_ms = [], [], []
     nodes = 0
     for _ in range(args.repeat):
         _, ms = timed(agent.ask)
         ours.append(ms)
         nodes, ms = timed(lambda: walk(window, args.mode))
-        theirs.append(ms)
+        pyatspi_ms.append(ms)
+        _, ms = timed(lambda: dogtail_walk(window, args.mode))
+        dogtail_ms.append(ms)
     agent.close()
-    print(json.dumps({"mode": args.mode, "nodes": nodes, "agent_ms": ours, "pyatspi_ms": theirs}))
+    result = {"mode": args.mode, "nodes": nodes, "listed": listed, "agent_ms": ours,
+              "pyatspi_ms": pyatspi_ms, "dogtail_ms": dogtail_ms}
+    if args.count_shim:
+        result["calls"], result["waits"] = counted(args)
+    print(json.dumps(result))
+
+
+def counted(args):
+    """The D-Bus calls and waits of one request, after a first one that connects."""
+    with tempfile.TemporaryDirectory() as folder:
+        counts = os.path.join(folder, "counts")
+        env = dict(os.environ, LD_PRELOAD=args.count_shim, DESKHAND_DBUS_COUNT=counts)
+        agent = Agent(args.agent, args.pid, args.mode, env)
+        agent.ask()
+        with open(counts) as f:
+            before = [int(n) for n in f.read().split()]
+        agent.ask()
+        with open(counts) as f:
+            after = [int(n) for n in f.read().split()]
+        agent.close()
+    return after[0] - before[0], after[1] - before[1]
 
 
 if __name__ == "__main__":

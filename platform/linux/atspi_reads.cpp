@@ -69,7 +69,8 @@ std::optional<std::vector<GObjectPtr<AtspiAccessible>>> collectedChildren(AtspiA
   return children;
 }
 
-std::vector<GObjectPtr<AtspiAccessible>> rawChildren(AtspiSession& session, AtspiAccessible* node) {
+std::vector<GObjectPtr<AtspiAccessible>> childrenOneByOne(AtspiSession& session,
+                                                          AtspiAccessible* node) {
   std::vector<GObjectPtr<AtspiAccessible>> result;
   if (!session.responsive(node)) return result;
   {
@@ -89,6 +90,16 @@ std::vector<GObjectPtr<AtspiAccessible>> rawChildren(AtspiSession& session, Atsp
     if (GObjectPtr<AtspiAccessible> child = childAt(node, i)) result.push_back(std::move(child));
   }
   return result;
+}
+
+std::vector<GObjectPtr<AtspiAccessible>> rawChildren(AtspiSession& session, AtspiAccessible* node) {
+  ChildrenAhead& ahead = session.childrenAhead();
+  if (session.responsive(node)) {
+    if (auto read = ahead.children(session, node)) return std::move(*read);
+  }
+  std::vector<GObjectPtr<AtspiAccessible>> children = childrenOneByOne(session, node);
+  ahead.handedOut(children);
+  return children;
 }
 
 bool hasTextChild(AtspiSession& session, AtspiAccessible* node) {

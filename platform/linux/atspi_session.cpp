@@ -25,7 +25,7 @@ std::string busNameOf(AtspiAccessible* node) {
   return app != nullptr && app->bus_name != nullptr ? app->bus_name : "";
 }
 
-AtspiSession::AtspiSession() {
+AtspiSession::AtspiSession(bool readAhead) : childrenAhead_(readAhead) {
   // libatspi reports a missing bus only here: any later call without one ends the process
   // (g_error), so nothing below touches libatspi unless this went well.
   const int init = atspi_init();
@@ -41,6 +41,7 @@ void AtspiSession::beginRequest() {
   unresponsive_.clear();
   applications_.clear();
   roles_.clear();
+  childrenAhead_.beginRequest();
   webAccessibility.reset();
 }
 

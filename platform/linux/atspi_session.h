@@ -12,6 +12,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/linux/atspi_bulk.h"
 #include "platform/linux/toolkit_quirks.h"
 #include "platform/platform.h"
 
@@ -19,7 +20,9 @@ namespace deskhand::platform::linux_desktop {
 
 class AtspiSession {
  public:
-  AtspiSession();
+  // readAhead: whether children are read a level at a time (see ChildrenAhead) rather than one
+  // object at a time.
+  explicit AtspiSession(bool readAhead = true);
   // False when there was no accessibility bus at start-up: no application is ever found, and
   // libatspi is never called.
   bool available() const { return available_; }
@@ -48,6 +51,8 @@ class AtspiSession {
   // for a node's role with each attribute.
   AtspiRole role(AtspiAccessible* node);
 
+  ChildrenAhead& childrenAhead() { return childrenAhead_; }
+
   // How the toolkit of the object's application departs from AT-SPI; asked of each
   // application once, as bus names are never reused.
   const ToolkitQuirks& quirks(AtspiAccessible* node);
@@ -58,6 +63,7 @@ class AtspiSession {
  private:
   bool available_ = false;
   std::chrono::milliseconds timeout_{1500};
+  ChildrenAhead childrenAhead_;
   std::unordered_set<std::string> unresponsive_;
   std::unordered_map<Pid, std::shared_ptr<AtspiAccessible>> applications_;
   std::unordered_map<std::string, Pid> pids_;

@@ -3,6 +3,7 @@
 #include "platform/native.h"
 
 #include <chrono>
+#include <cstdlib>
 #include <memory>
 #include <thread>
 
@@ -69,6 +70,8 @@ class LinuxBackend : public NativeBackend {
  public:
   LinuxBackend()
       : display_(X11Display::open()),
+        // Only the test that compares the two ways of reading children turns reading ahead off.
+        session_(std::getenv("DESKHAND_ATSPI_ONE_BY_ONE") == nullptr),
         accessibility_(session_, display_.get(), [this] { return events_.pressEscape(); }),
         events_(display_.get()),
         workspace_(display_.get(), session_),

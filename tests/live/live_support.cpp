@@ -18,6 +18,30 @@ bool desktopPresent() {
 
 Agent::Agent() : process_(DESKHAND_BINARY, {}) {}
 
+namespace {
+// Sets the variables for the life of the object; the agent started meanwhile inherits them.
+class ExtraEnvironment {
+ public:
+  explicit ExtraEnvironment(const std::vector<std::string>& variables) {
+    for (const std::string& variable : variables) {
+      const auto equals = variable.find('=');
+      names_.push_back(variable.substr(0, equals));
+      ::setenv(names_.back().c_str(), variable.substr(equals + 1).c_str(), 1);
+    }
+  }
+  ~ExtraEnvironment() {
+    for (const std::string& name : names_) ::unsetenv(name.c_str());
+  }
+
+ private:
+  std::vector<std::string> names_;
+};
+}  // namespace
+
+// The variables are set while the child is started, and only then.
+Agent::Agent(const std::vector<std::string>& environment)
+    : process_((ExtraEnvironment(environment), DESKHAND_BINARY), {}) {}
+
 Json Agent::ask(Json request, std::chrono::milliseconds timeout) {
   request["id"] = nextId_++;
   process_.write(request.dump() + "\n");

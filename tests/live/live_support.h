@@ -19,9 +19,16 @@ using Json = nlohmann::json;
 // True when a display and a session bus are there to read applications from.
 bool desktopPresent();
 
+#define SKIP_WITHOUT_DESKTOP()                             \
+  if (!::deskhand::live::desktopPresent())                 \
+  GTEST_SKIP() << "no display or session bus; run inside " \
+                  "scripts/headless-desktop"
+
 class Agent {
  public:
   Agent();
+  // An agent with extra environment variables ("NAME=value").
+  explicit Agent(const std::vector<std::string>& environment);
   // The reply to one request; null when no line arrives within the timeout.
   Json ask(Json request, std::chrono::milliseconds timeout = std::chrono::seconds(20));
 

@@ -1,0 +1,55 @@
+// The children of the objects a walk is about to expand, read a breadth-first level at a time.
+// A walk hands out children in the order it will expand them, so the objects handed out and not
+// yet expanded are the rest of the walk's level and the start of the next: when the walk asks
+// for the children of one of them, they are all asked together, in one wait instead of one per
+// object. Objects that manage their descendants (lists of thousands of rows) are never asked
+// ahead; their children are read when the walk asks for them, one object at a time.
+#pragma once
+
+#include <atspi/atspi.h>
+
+#include <deque>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <vector>
+
+#include "platform/linux/atspi_pipeline.h"
+#include "platform/linux/gobject_ptr.h"
+
+namespace deskhand::platform::linux_desktop {
+
+class AtspiSession;
+
+class ChildrenAhead {
+ public:
+  // Off: children() always declines, and every read is the caller's own, one object at a time.
+  explicit ChildrenAhead(bool on) : on_(on) {}
+
+  // Forgets what the previous request read.
+  void beginRequest();
+
+  // The object's children, read now together with the others that wait to be expanded, or
+  // already read with them; absent when they were not read this way (an object that manages
+  // its descendants, an answer that names objects of another application, a failed call),
+  // and the caller reads them itself.
+  std::optional<std::vector<GObjectPtr<AtspiAccessible>>> children(AtspiSession& session,
+                                                                   AtspiAccessible* node);
+  // Children the caller read itself, queued to be read ahead with their level.
+  void handedOut(const std::vector<GObjectPtr<AtspiAccessible>>& children);
+
+ private:
+  using Shared = std::shared_ptr<AtspiAccessible>;
+  // Reads node and the waiting objects of its application; false when node was not read.
+  bool readLevel(AtspiSession& session, AtspiAccessible* node);
+
+  bool on_;
+  struct Known {
+    Shared node;  // held so that its address names no other object
+    std::vector<Shared> children;
+  };
+  std::unordered_map<AtspiAccessible*, Known> known_;
+  std::deque<Shared> waiting_;  // handed out, not read yet, in the order handed out
+};
+
+}  // namespace deskhand::platform::linux_desktop

@@ -1,0 +1,72 @@
+// Reading children a breadth-first level at a time must change nothing but the speed: on each
+// toolkit, the replies of "elements" and "find" equal those of an agent that reads one object
+// at a time.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "tests/live/live_support.h"
+
+namespace deskhand::live {
+namespace {
+
+struct Toolkit {
+  std::string name;
+  std::vector<std::string> argv;
+  std::vector<std::string> searches;  // texts for "find"
+};
+
+void PrintTo(const Toolkit& toolkit, std::ostream* out) { *out << toolkit.name; }
+
+bool installed(const std::string& program) {
+  if (program.find('/') != std::string::npos) return ::access(program.c_str(), X_OK) == 0;
+  for (const char* dir : {"/usr/bin", "/usr/local/bin", "/bin"}) {
+    if (::access((std::filesystem::path(dir) / program).c_str(), X_OK) == 0) return true;
+  }
+  return false;
+}
+
+class LiveReadAhead : public ::testing::TestWithParam<Toolkit> {};
+
+TEST_P(LiveReadAhead, RepliesEqualThoseOfReadingOneObjectAtATime) {
+  SKIP_WITHOUT_DESKTOP();
+  const Toolkit& toolkit = GetParam();
+  if (!installed(toolkit.argv.front())) GTEST_SKIP() << toolkit.argv.front() << " is not installed";
+  RunningApplication app(toolkit.argv);
+  Agent ahead;
+  Agent oneByOne({"DESKHAND_ATSPI_ONE_BY_ONE=1"});
+  ASSERT_TRUE(waitUntilReadable(ahead, app.pid())) << "the application never became readable";
+
+  std::vector<Json> requests{
+      {{"cmd", "elements"}, {"pid", app.pid()}, {"limit", 100000}},
+      // Stops early: what was read ahead past the limit must not leak into the reply.
+      {{"cmd", "elements"}, {"pid", app.pid()}, {"limit", 7}},
+  };
+  for (const std::string& text : toolkit.searches) {
+    requests.push_back({{"cmd", "find"}, {"pid", app.pid()}, {"text", text}, {"limit", 100000}});
+  }
+  for (const Json& request : requests) {
+    SCOPED_TRACE(request.dump());
+    const Json expected = oneByOne.ask(request);
+    const Json got = ahead.ask(request);
+    ASSERT_EQ(expected["ok"], true) << expected.dump();
+    ASSERT_EQ(got["ok"], true) << got.dump();
+    EXPECT_FALSE(expected["els"].empty());
+    EXPECT_EQ(got["els"], expected["els"]);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Toolkits, LiveReadAhead,
+    ::testing::Values(Toolkit{"Gtk3Fixture", {"/usr/bin/python3", DESKHAND_LIVE_FIXTURE}, {"save"}},
+                      Toolkit{"Gtk3WidgetFactory", {"gtk3-widget-factory"}, {"a", "page"}},
+                      Toolkit{"Gtk3Mousepad", {"mousepad", "--disable-server"}, {"e"}},
+                      Toolkit{"Gtk4PrintEditor", {"gtk4-print-editor"}, {"e"}},
+                      Toolkit{"Qt5FeatherPad", {"featherpad"}, {"e"}}),
+    [](const ::testing::TestParamInfo<Toolkit>& info) { return info.param.name; });
+
+}  // namespace
+}  // namespace deskhand::live
