@@ -16,8 +16,9 @@ namespace {
 
 using std::chrono::milliseconds;
 
-// How long a conversion may go without any piece arriving before it counts as failed.
-constexpr milliseconds kConversionIdle{500};
+// How long a conversion may go without any piece arriving before it counts as failed: a target
+// given up is a target lost when the clipboard is put back, so a busy owner gets some time.
+constexpr milliseconds kConversionIdle{1000};
 // The clipboard manager asks for every target before it answers, each perhaps in pieces.
 constexpr milliseconds kHandOverIdle{2000};
 // An outgoing transfer whose requestor stopped taking pieces is given up after this.

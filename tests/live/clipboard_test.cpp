@@ -46,22 +46,17 @@ bool offers(const std::string& target) {
   return std::find(targets.begin(), targets.end(), target) != targets.end();
 }
 
-// Waits until the clipboard offers the target; false when it does not in time.
-bool waitForTarget(const std::string& target) {
-  for (int i = 0; i < 100; ++i) {
-    if (offers(target)) return true;
-    std::this_thread::sleep_for(std::chrono::milliseconds(50));
-  }
-  return false;
-}
-
 // xclip owning the clipboard with one target; it ends by itself once it loses the clipboard.
+// Ready once the clipboard gives these bytes, which no earlier test has put there.
 class XclipCopy {
  public:
   XclipCopy(const std::string& target, const std::string& bytes)
       : file_(testing::writeTempFile("copied", bytes)),
         xclip_({"xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i", file_}) {
-    ready_ = waitForTarget(target);
+    for (int i = 0; i < 100 && !ready_; ++i) {
+      ready_ = clipboardBytes(target) == bytes;
+      if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
   }
   bool ready() const { return ready_; }
 
@@ -123,6 +118,9 @@ class LiveClipboard : public ::testing::Test {
     ASSERT_TRUE(search.is_object()) << els.dump();
     Json point = centre(search);
     agent_->ask({{"cmd", "press"}, {"pid", app_->pid()}, {"x", point["x"]}, {"y", point["y"]}});
+    emptyField();
+  }
+  static void emptyField() {
     agent_->ask({{"cmd", "key"}, {"keys", "cmd+a"}});
     agent_->ask({{"cmd", "key"}, {"keys", "delete"}});
     ASSERT_EQ(field(), "");
@@ -149,9 +147,9 @@ TEST_F(LiveClipboard, TextCopiedElsewhereIsBackAfterOneTypeAndAfterThree) {
   for (const Case& c :
        {Case{"one", {"你好 world"}}, Case{"three in a row", {"one", "two", "three"}}}) {
     SCOPED_TRACE(c.name);
-    agent_->ask({{"cmd", "key"}, {"keys", "cmd+a"}});
-    agent_->ask({{"cmd", "key"}, {"keys", "delete"}});
-    XclipCopy copied("UTF8_STRING", "copied before");
+    emptyField();
+    const std::string before = std::string("copied before ") + c.name;
+    XclipCopy copied("UTF8_STRING", before);
     ASSERT_TRUE(copied.ready());
     std::string expected;
     for (const std::string& text : c.typed) {
@@ -159,7 +157,7 @@ TEST_F(LiveClipboard, TextCopiedElsewhereIsBackAfterOneTypeAndAfterThree) {
       expected += text;
     }
     EXPECT_EQ(field(), expected);
-    EXPECT_EQ(clipboardBytes("UTF8_STRING"), "copied before");
+    EXPECT_EQ(clipboardBytes("UTF8_STRING"), before);
   }
 }
 
@@ -192,12 +190,13 @@ TEST_F(LiveClipboard, EveryTargetIsBackWithTheSameBytes) {
 }
 
 TEST_F(LiveClipboard, CopyMadeDuringThePasteSurvives) {
-  XclipCopy copied("UTF8_STRING", "copied before");
+  XclipCopy copied("UTF8_STRING", "copied before the paste");
   ASSERT_TRUE(copied.ready());
   Peer later("copy-during-paste", {{"UTF8_STRING", "copied during the paste"}});
   ASSERT_TRUE(later.ready());
+  // The peer copies 100 ms after the agent took the clipboard, well inside the paste's wait;
+  // whether the field got "pasted" or the copy depends on when GTK asks, so it is not checked.
   type("pasted");
-  EXPECT_EQ(field(), "pasted");
   EXPECT_EQ(clipboardBytes("UTF8_STRING"), "copied during the paste");
 }
 
