@@ -5,7 +5,6 @@
 #include <signal.h>
 
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "tests/live/live_application.h"
@@ -123,6 +122,7 @@ class Acting : public LiveApplication<Traits> {
 };
 
 struct Gtk3WidgetFactory : WidgetFactory {
+  static constexpr const char* kToolkit = "Gtk3";
   static constexpr const char* kToggleLabel = "checkbutton";
   static constexpr const char* kTextAreaLabel = "";
   static constexpr bool kContextMenuInAtspi = true;
@@ -138,6 +138,7 @@ struct Gtk4WidgetFactory {
   static constexpr const char* kTextAreaLabel = "GtkTextView";
 };
 struct FeatherPadEditor : FeatherPad {
+  static constexpr const char* kToolkit = "Qt5";
   static constexpr const char* kToggleLabel = "Match Case (F5)";
   static constexpr const char* kTextAreaLabel = "";
   // Its context menu is an X window of its own that AT-SPI never shows.
@@ -146,14 +147,16 @@ struct FeatherPadEditor : FeatherPad {
   static constexpr bool kOffsetAtPoint = false;
 };
 
-using Toolkits = ::testing::Types<Gtk3WidgetFactory, FeatherPadEditor>;
+// Typed suites name each instance after its toolkit.
 class ToolkitNames {
  public:
   template <typename T>
   static std::string GetName(int) {
-    return std::is_same_v<T, Gtk3WidgetFactory> ? "Gtk3" : "Qt5";
+    return T::kToolkit;
   }
 };
+
+using Toolkits = ::testing::Types<Gtk3WidgetFactory, FeatherPadEditor>;
 TYPED_TEST_SUITE(Acting, Toolkits, ToolkitNames);
 
 TYPED_TEST(Acting, PressFlipsAToggle) { this->expectPressFlipsToggle(); }
@@ -237,21 +240,14 @@ TEST_F(ActingGtk4, KeyCombinationsReachTheFocusedWidget) { expectKeysReachTextAr
 TEST_F(ActingGtk4, DoubleClickSelectsAWord) { expectDoubleClickSelectsWord(); }
 
 struct MousepadEditor : Mousepad {
-  static constexpr const char* kToggleLabel = "";
+  static constexpr const char* kToolkit = "Gtk3";
   static constexpr const char* kTextAreaLabel = "";
 };
 
 template <typename Traits>
 using MenuActing = Acting<Traits>;
 using MenuBarToolkits = ::testing::Types<MousepadEditor, FeatherPadEditor>;
-class MenuBarNames {
- public:
-  template <typename T>
-  static std::string GetName(int) {
-    return std::is_same_v<T, MousepadEditor> ? "Gtk3" : "Qt5";
-  }
-};
-TYPED_TEST_SUITE(MenuActing, MenuBarToolkits, MenuBarNames);
+TYPED_TEST_SUITE(MenuActing, MenuBarToolkits, ToolkitNames);
 
 TYPED_TEST(MenuActing, MenuPressesARealItemAndRefusesADisabledOne) {
   // A fresh document has nothing to undo.
