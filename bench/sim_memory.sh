@@ -14,7 +14,7 @@ echo '{"frontmost": 1, "apps": [{"pid": 1}]}' >"$work/desktop.json"
 
 for request in '{"cmd":"mouse","kind":"move","x":1,"y":2}' '{"cmd":"front_pid"}'; do
   rm -f "$work/journal.jsonl"
-  peak=$(yes "$request" | head -n "$count" |
+  peak=$(awk -v n="$count" -v r="$request" 'BEGIN { for (i = 0; i < n; i++) print r }' |
     /usr/bin/time -f %M "$sim" "$work/desktop.json" "$work/journal.jsonl" 2>&1 >/dev/null | tail -n 1)
   echo "$count x $request: peak resident ${peak} kB"
 done

@@ -235,28 +235,27 @@ std::size_t addressSpaceInUse() {
   return pages * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
 }
 
-// Opening hands its completion to another thread. When no thread can be started for it (here:
-// no address space left for a thread's stack), the request gets an error reply and nothing is
-// opened, where the agent used to abort and lose every later request.
+// Opens once address space is too tight for a thread's stack; 0 when both requests got the
+// error reply and nothing was opened.
+int openWithoutRoomForAThread() {
+  testing::SimFixture sim(kDesktop);
+  Platform os = sim.os();
+  const Json open = {{"cmd", "open"}, {"name", "Notes"}};
+  const rlimit tight{addressSpaceInUse() + (4u << 20), RLIM_INFINITY};
+  ::setrlimit(RLIMIT_AS, &tight);
+  const Json reply = protocol::handle(os, open);
+  const Json again = protocol::handle(os, open);
+  const bool opened = !sim.journalOps("open").empty();
+  std::fprintf(stderr, "%s %s opened:%d\n", reply.dump().c_str(), again.dump().c_str(), opened);
+  const Json refused = {{"ok", false}, {"error", "现在打不开应用：Notes"}};
+  return reply == refused && again == refused && !opened ? 0 : 1;
+}
+
+// Opening hands its completion to another thread. When no thread can be started for it, the
+// request gets an error reply and nothing is opened, where the agent used to abort and lose
+// every later request.
 TEST(OpenAppDeathTest, NoThreadForTheCompletionIsAnErrorReply) {
-  EXPECT_EXIT(
-      {
-        testing::SimFixture sim(kDesktop);
-        Platform os = sim.os();
-        const auto open = Json{{"cmd", "open"}, {"name", "Notes"}};
-        const rlimit tight{addressSpaceInUse() + (4u << 20), RLIM_INFINITY};
-        ::setrlimit(RLIMIT_AS, &tight);
-        const Json reply = protocol::handle(os, open);
-        const Json again = protocol::handle(os, open);
-        const bool opened = !sim.journalOps("open").empty();
-        std::fprintf(stderr, "%s %s opened:%d\n", reply.dump().c_str(), again.dump().c_str(),
-                     opened);
-        std::_Exit(reply == Json({{"ok", false}, {"error", "现在打不开应用：Notes"}}) &&
-                           again == reply && !opened
-                       ? 0
-                       : 1);
-      },
-      ::testing::ExitedWithCode(0), "");
+  EXPECT_EXIT(std::_Exit(openWithoutRoomForAThread()), ::testing::ExitedWithCode(0), "");
 }
 
 }  // namespace
