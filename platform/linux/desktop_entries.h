@@ -9,9 +9,11 @@
 //   - "<folder>/<id>.app" is the bundle path of an application; opening it reads the entry.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace deskhand::platform::linux_desktop {
@@ -38,6 +40,9 @@ class DesktopEntries {
  public:
   // Reads the application folders now.
   DesktopEntries();
+  // True when a folder read (or looked for) then has been changed, made or removed since:
+  // entries are added, removed and replaced by renaming files in their folder.
+  bool stale() const;
   // The entry that describes a running process; null when none does.
   const DesktopEntry* match(const ProcessClues& clues) const;
   const DesktopEntry* byId(std::string_view id) const;
@@ -51,6 +56,11 @@ class DesktopEntries {
 
  private:
   std::vector<DesktopEntry> entries_;
+  // Each folder read, its subfolders included, with its modification time when it was read
+  // (absent for a folder that was not there).
+  std::vector<std::pair<std::string, std::optional<std::filesystem::file_time_type>>> folders_;
+  // False when a folder had changed just before it was read (see stale).
+  bool settled_ = true;
 };
 
 }  // namespace deskhand::platform::linux_desktop
