@@ -19,20 +19,28 @@ struct VariantUnref {
 };
 using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
 
-GObjectPtr<GDBusConnection> sessionBus() {
+// The session bus, connected once for the life of the process: GIO closes its shared connection
+// when the last reference goes, so a connection taken per call would be a new one each time.
+// Connected again only after the bus closed it; its closing must not end the agent.
+GDBusConnection* sessionBus() {
+  static GObjectPtr<GDBusConnection> bus;
+  if (bus && !g_dbus_connection_is_closed(bus.get())) return bus.get();
+  bus.reset();  // while held, the closed connection would be handed out again
   GErrorSlot error;
-  return GObjectPtr<GDBusConnection>(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+  bus.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, error.out()));
+  if (bus) g_dbus_connection_set_exit_on_close(bus.get(), FALSE);
+  return bus.get();
 }
 
 // A call to the launcher; null when it fails. Takes the floating parameters.
 VariantPtr call(const char* interface, const char* method, GVariant* parameters) {
-  GObjectPtr<GDBusConnection> bus = sessionBus();
-  if (!bus) {
+  GDBusConnection* bus = sessionBus();
+  if (bus == nullptr) {
     if (parameters != nullptr) g_variant_unref(g_variant_ref_sink(parameters));
     return nullptr;
   }
   GErrorSlot error;
-  VariantPtr reply(g_dbus_connection_call_sync(bus.get(), kBusName, kBusPath, interface, method,
+  VariantPtr reply(g_dbus_connection_call_sync(bus, kBusName, kBusPath, interface, method,
                                                parameters, nullptr, G_DBUS_CALL_FLAGS_NONE,
                                                kCallTimeoutMs, nullptr, error.out()));
   return error ? nullptr : std::move(reply);

@@ -1,6 +1,7 @@
 #include "platform/linux/desktop_entries.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -106,6 +107,18 @@ std::vector<std::pair<fs::path, bool>> applicationFolders() {
   return folders;
 }
 
+// A folder's modification time has the coarse grain of the kernel's clock: a change made within
+// the same tick as the last one leaves the time as it was. A folder changed that recently is read
+// again until it has been quiet for longer than the grain.
+constexpr auto kSettled = std::chrono::seconds(1);
+
+std::optional<fs::file_time_type> modified(const fs::path& folder) {
+  std::error_code error;
+  const fs::file_time_type time = fs::last_write_time(folder, error);
+  if (error) return std::nullopt;
+  return time;
+}
+
 }  // namespace
 
 DesktopEntries::DesktopEntries() {
@@ -114,9 +127,15 @@ DesktopEntries::DesktopEntries() {
   for (const auto& [folder, userOwned] : applicationFolders()) {
     std::error_code error;
     std::vector<fs::path> files;
+    folders_.emplace_back(folder.string(), modified(folder));
     for (fs::recursive_directory_iterator it(folder, error), end; !error && it != end;
          it.increment(error)) {
-      if (it->path().extension() == kEntrySuffix) files.push_back(it->path());
+      std::error_code typeError;
+      if (it->is_directory(typeError)) {
+        folders_.emplace_back(it->path().string(), modified(it->path()));
+      } else if (it->path().extension() == kEntrySuffix) {
+        files.push_back(it->path());
+      }
     }
     std::sort(files.begin(), files.end());
     for (const fs::path& file : files) {
@@ -130,6 +149,17 @@ DesktopEntries::DesktopEntries() {
       }
     }
   }
+  const auto changedSince = fs::file_time_type::clock::now() - kSettled;
+  settled_ = std::none_of(folders_.begin(), folders_.end(),
+                          [&](const auto& folder) { return folder.second > changedSince; });
+}
+
+bool DesktopEntries::stale() const {
+  if (!settled_) return true;
+  for (const auto& [folder, time] : folders_) {
+    if (modified(folder) != time) return true;
+  }
+  return false;
 }
 
 const DesktopEntry* DesktopEntries::match(const ProcessClues& clues) const {

@@ -10,9 +10,11 @@
 //     "<folder>/<Name>.app" names the same entry, as a bundle carries its application's name.
 #pragma once
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace deskhand::platform::linux_desktop {
@@ -39,6 +41,9 @@ class DesktopEntries {
  public:
   // Reads the application folders now.
   DesktopEntries();
+  // True when a folder read (or looked for) then has been changed, made or removed since:
+  // entries are added, removed and replaced by renaming files in their folder.
+  bool stale() const;
   // The entry that describes a running process; null when none does.
   const DesktopEntry* match(const ProcessClues& clues) const;
   const DesktopEntry* byId(std::string_view id) const;
@@ -53,6 +58,11 @@ class DesktopEntries {
 
  private:
   std::vector<DesktopEntry> entries_;
+  // Each folder read, its subfolders included, with its modification time when it was read
+  // (absent for a folder that was not there).
+  std::vector<std::pair<std::string, std::optional<std::filesystem::file_time_type>>> folders_;
+  // False when a folder had changed just before it was read (see stale).
+  bool settled_ = true;
 };
 
 }  // namespace deskhand::platform::linux_desktop

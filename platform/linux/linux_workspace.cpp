@@ -45,7 +45,9 @@ bool processExists(Pid pid) {
 LinuxWorkspace::LinuxWorkspace(X11Display* display, AtspiSession& session)
     : display_(display), session_(session) {}
 
-void LinuxWorkspace::beginRequest() { entries_.reset(); }
+void LinuxWorkspace::beginRequest() {
+  if (entries_ && entries_->stale()) entries_.reset();
+}
 
 const DesktopEntries& LinuxWorkspace::entries() {
   if (!entries_) entries_.emplace();

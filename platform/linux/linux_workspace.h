@@ -17,7 +17,7 @@ class LinuxWorkspace : public Workspace {
  public:
   // display may be null (no X display: nothing has windows, nothing is frontmost).
   LinuxWorkspace(X11Display* display, AtspiSession& session);
-  // Forgets the desktop entries read during the previous request.
+  // Forgets the desktop entries read before when their folders have changed since.
   void beginRequest();
 
   std::optional<RunningApp> frontmost() override;
