@@ -77,6 +77,10 @@ TEST(ReadingWindowsTest, ReadsThePageAddressOfBrowsersOnly) {
        {{"AXDocument", "https://doc.example/"}},
        {webAreaAt(1, page)},
        "https://doc.example/"},
+      // Linux browsers go by their desktop-entry ids.
+      {"firefox-esr", Json::object(), {webAreaAt(4, page)}, "https://example.com/a"},
+      {"chromium", Json::object(), {webAreaAt(2, page)}, "https://example.com/a"},
+      {"org.gnome.Epiphany", Json::object(), {webAreaAt(2, page)}, "https://example.com/a"},
       {"com.apple.Safari", {{"AXDocument", ""}}, {webAreaAt(1, "plain text")}, "plain text"},
       {"com.apple.Safari", Json::object(), {webAreaAt(8, page)}, "https://example.com/a"},
       {"com.apple.Safari", Json::object(), {webAreaAt(9, page)}, ""},  // below depth 8

@@ -1,6 +1,7 @@
 #include "platform/linux/atspi_accessibility.h"
 
 #include <array>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <thread>

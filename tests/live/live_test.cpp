@@ -3,51 +3,12 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
-#include <memory>
-
-#include "tests/live/live_support.h"
+#include "tests/live/live_application.h"
 
 namespace deskhand::live {
 namespace {
 
 constexpr const char* kSecret = "hunter2-Secret";
-
-// One application for a whole suite, started before its first test.
-template <typename Traits>
-class LiveApplication : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    if (!desktopPresent()) return;
-    app_ = std::make_unique<RunningApplication>(Traits::argv());
-    agent_ = std::make_unique<Agent>();
-    readable_ = waitUntilReadable(*agent_, app_->pid());
-  }
-  static void TearDownTestSuite() {
-    agent_.reset();
-    app_.reset();
-  }
-  void SetUp() override {
-    SKIP_WITHOUT_DESKTOP();
-    ASSERT_TRUE(readable_) << "the application never became readable";
-  }
-  static Json ask(Json request) { return agent_->ask(std::move(request)); }
-  static pid_t pid() { return app_->pid(); }
-  Json elements() { return ask({{"cmd", "elements"}, {"pid", pid()}})["els"]; }
-
-  static inline std::unique_ptr<RunningApplication> app_;
-  static inline std::unique_ptr<Agent> agent_;
-  static inline bool readable_ = false;
-};
-
-struct FixtureApp {
-  static std::vector<std::string> argv() { return {"/usr/bin/python3", DESKHAND_LIVE_FIXTURE}; }
-};
-struct WidgetFactory {
-  static std::vector<std::string> argv() { return {"gtk3-widget-factory"}; }
-};
-struct Mousepad {
-  static std::vector<std::string> argv() { return {"mousepad", "--disable-server"}; }
-};
 
 using LiveFixture = LiveApplication<FixtureApp>;
 using LiveWidgetFactory = LiveApplication<WidgetFactory>;
