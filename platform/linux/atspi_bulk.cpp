@@ -1,6 +1,7 @@
 #include "platform/linux/atspi_bulk.h"
 
 #include <string_view>
+#include <unordered_set>
 
 #include "platform/linux/atspi_session.h"
 
@@ -173,10 +174,11 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
   level.push_back(Member{.node = share(node)});
   const AtspiApplication* app = ATSPI_OBJECT(node)->app;
   std::deque<Shared> later;
+  std::unordered_set<AtspiAccessible*> chosen{node};  // an object handed out twice is asked once
   while (!waiting_.empty() && level.size() < kLevelObjects) {
     Shared next = std::move(waiting_.front());
     waiting_.pop_front();
-    if (next.get() == node || known_.contains(next.get())) continue;
+    if (known_.contains(next.get()) || !chosen.insert(next.get()).second) continue;
     if (ATSPI_OBJECT(next.get())->app == app) {
       level.push_back(Member{.node = std::move(next)});
     } else {

@@ -19,11 +19,6 @@ using Json = nlohmann::json;
 // True when a display and a session bus are there to read applications from.
 bool desktopPresent();
 
-#define SKIP_WITHOUT_DESKTOP()                             \
-  if (!::deskhand::live::desktopPresent())                 \
-  GTEST_SKIP() << "no display or session bus; run inside " \
-                  "scripts/headless-desktop"
-
 class Agent {
  public:
   Agent();

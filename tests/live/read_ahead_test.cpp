@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/live/live_support.h"
+#include "tests/live/live_application.h"
 
 namespace deskhand::live {
 namespace {
@@ -61,11 +61,11 @@ TEST_P(LiveReadAhead, RepliesEqualThoseOfReadingOneObjectAtATime) {
 
 INSTANTIATE_TEST_SUITE_P(
     Toolkits, LiveReadAhead,
-    ::testing::Values(Toolkit{"Gtk3Fixture", {"/usr/bin/python3", DESKHAND_LIVE_FIXTURE}, {"save"}},
-                      Toolkit{"Gtk3WidgetFactory", {"gtk3-widget-factory"}, {"a", "page"}},
-                      Toolkit{"Gtk3Mousepad", {"mousepad", "--disable-server"}, {"e"}},
+    ::testing::Values(Toolkit{"Gtk3Fixture", FixtureApp::argv(), {"save"}},
+                      Toolkit{"Gtk3WidgetFactory", WidgetFactory::argv(), {"a", "page"}},
+                      Toolkit{"Gtk3Mousepad", Mousepad::argv(), {"e"}},
                       Toolkit{"Gtk4PrintEditor", {"gtk4-print-editor"}, {"e"}},
-                      Toolkit{"Qt5FeatherPad", {"featherpad"}, {"e"}}),
+                      Toolkit{"Qt5FeatherPad", FeatherPad::argv(), {"e"}}),
     [](const ::testing::TestParamInfo<Toolkit>& info) { return info.param.name; });
 
 }  // namespace
