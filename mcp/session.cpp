@@ -118,12 +118,13 @@ bool isNotification(const Json& message) { return !message.contains("id"); }
 std::optional<Json> Session::receive(std::string_view line) {
   if (line.find_first_not_of(" \t") == std::string_view::npos) return std::nullopt;
   const std::string valid = text::validUtf8(line);
-  const auto message = protocol::parseRequest(valid);
-  if (!message) {
+  const auto request = protocol::parseRequest(valid);
+  if (!request) {
     // Valid JSON that is not an object (a batch, a scalar) is a request of the wrong shape.
     return Json::accept(valid) ? errorMessage(nullptr, {kInvalidRequest, "Invalid request"})
                                : errorMessage(nullptr, {kParseError, "Parse error"});
   }
+  const Json* message = &request->body;
   const auto method = message->find("method");
   const bool wellFormed =
       message->value("jsonrpc", "") == "2.0" && method != message->end() && method->is_string();
