@@ -297,9 +297,16 @@ TEST(LiveOpen, OpensAnInstalledApplicationByNameAndRefusesAPath) {
       },
       [](const Json& app) { return app.value("id", "") == "featherpad"; });
   ASSERT_EQ(started.value("id", ""), "featherpad") << started.dump();
-  // Started by the agent, so stopped here by the pid it reports.
+  // Started by the agent, so stopped here by the pid it reports, and waited for until its
+  // window is gone: the suites after this one expect their own application in front.
   ASSERT_GT(started.value("pid", 0), 0);
   ::kill(started["pid"].get<pid_t>(), SIGKILL);
+  const Json gone = settle(
+      [&] {
+        return agent.ask({{"cmd", "front"}})["app"];
+      },
+      [](const Json& app) { return app.value("id", "") != "featherpad"; });
+  EXPECT_NE(gone.value("id", ""), "featherpad");
 }
 
 }  // namespace
