@@ -31,17 +31,49 @@ std::optional<Json> parseRequest(std::string_view line) {
   return parsed;
 }
 
+void to_json(Json& j, const Reply& reply) {
+  j = reply.object;
+  if (reply.els) j["els"] = *reply.els;
+}
+
 void serveRequest(Platform& os, const Json& request) {
-  Json answer = handle(os, request);
+  Reply answer = handle(os, request);
   const auto id = request.find("id");
-  answer["id"] = id != request.end() ? *id : Json(0);
+  answer.object["id"] = id != request.end() ? *id : Json(0);
   reply(answer);
 }
 
-void reply(const Json& object) {
+std::string replyLine(const Reply& reply) {
   // Invalid UTF-8 in a reply (a title read from another application, say) is written as U+FFFD
   // rather than failing the write: the controller waits for one reply per request.
-  const std::string line = object.dump(-1, ' ', false, Json::error_handler_t::replace);
+  const auto dumped = [](const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  if (!reply.els) return dumped(reply.object);
+  // The keys come sorted, as a dump writes them; "els" goes in at its place among them.
+  std::string line = "{";
+  bool elsWritten = false;
+  const auto writeEls = [&] {
+    if (line.size() > 1) line += ',';
+    line += "\"els\":";
+    reading::appendJson(line, *reply.els);
+    elsWritten = true;
+  };
+  for (const auto& [key, value] : reply.object.items()) {
+    if (key == "els") continue;
+    if (!elsWritten && key > "els") writeEls();
+    if (line.size() > 1) line += ',';
+    line += dumped(key);
+    line += ':';
+    line += dumped(value);
+  }
+  if (!elsWritten) writeEls();
+  line += '}';
+  return line;
+}
+
+void reply(const Reply& reply) {
+  const std::string line = replyLine(reply);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
