@@ -33,7 +33,13 @@ void appendJsonString(std::string& out, std::string_view text) {
     return;
   }
   out += '"';
-  for (const char c : text) {
+  std::size_t plainFrom = 0;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '"' && c != '\\' && static_cast<unsigned char>(c) >= 0x20) continue;
+    // Plain characters go in as one run: most texts have nothing to escape.
+    out.append(text.substr(plainFrom, i - plainFrom));
+    plainFrom = i + 1;
     switch (c) {
       case '"':
         out += "\\\"";
@@ -56,17 +62,15 @@ void appendJsonString(std::string& out, std::string_view text) {
       case '\t':
         out += "\\t";
         break;
-      default:
-        if (static_cast<unsigned char>(c) < 0x20) {
-          constexpr char kHex[] = "0123456789abcdef";
-          out += "\\u00";
-          out += kHex[(c >> 4) & 0xF];
-          out += kHex[c & 0xF];
-        } else {
-          out += c;
-        }
+      default: {
+        constexpr char kHex[] = "0123456789abcdef";
+        out += "\\u00";
+        out += kHex[(c >> 4) & 0xF];
+        out += kHex[c & 0xF];
+      }
     }
   }
+  out.append(text.substr(plainFrom));
   out += '"';
 }
 
