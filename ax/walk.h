@@ -4,7 +4,6 @@
 
 #include <array>
 #include <cstddef>
-#include <cstdint>
 #include <deque>
 #include <span>
 #include <string_view>
@@ -22,23 +21,6 @@ inline constexpr int kDeepestExpandedDepth = 29;
 inline bool expands(int depth, std::string_view role) {
   return depth <= kDeepestExpandedDepth && role != kSecureTextField;
 }
-
-// What the listed record of "elements" and the found record of "find" both say about an
-// element, texts uncut.
-struct ListedFields {
-  std::string_view role;
-  bool secure = false;
-  std::string_view label;
-  std::string_view value;
-  std::string_view placeholder;
-  platform::Point at;
-  platform::Size size;
-  bool enabled = true;
-};
-
-// The ten keys both records share, texts cut to their lengths. Walks build one record per
-// listed node, so it is built from a copy of the keys rather than from pairs.
-Json listedRecord(const ListedFields& fields);
 
 // Elements smaller than 2 x 2 points (or of unknown size) are not listed; their children are.
 inline bool bigEnough(platform::Size size) { return size.w >= 2 && size.h >= 2; }
@@ -101,9 +83,5 @@ class WalkQueue {
   std::deque<Entry> entries_;
   std::size_t room_;
 };
-
-// An empty array with room for the records a walk can give, taken at once rather than by
-// repeated growth.
-Json recordsFor(std::int64_t limit, std::size_t maxNodes);
 
 }  // namespace deskhand::ax

@@ -159,7 +159,14 @@ class RecordingClock final : public platform::Clock {
   std::vector<std::function<void()>>& calls_;
 };
 
-using Walk = std::function<Json(Platform&)>;
+// A walk and the writing of its records as the reply's "els" text.
+using Walk = std::function<std::string(Platform&)>;
+
+std::string written(const std::vector<reading::Record>& records) {
+  std::string els;
+  reading::appendJson(els, records);
+  return els;
+}
 
 double threadCpuNs() {
   timespec t{};
@@ -218,18 +225,21 @@ void runWalk(benchmark::State& state, const Walk& walk) {
 }
 
 void elementsWalk(benchmark::State& state) {
-  runWalk(state, [](Platform& os) { return reading::elements(os, kPid, kNoLimit); });
+  runWalk(state, [](Platform& os) { return written(reading::elements(os, kPid, kNoLimit)); });
 }
 
 // A query that few elements hold ("Field 1...", one text field in about 45).
 void findWalk(benchmark::State& state) {
-  runWalk(state, [](Platform& os) { return reading::findElements(os, kPid, "field 1", kNoLimit); });
+  runWalk(state, [](Platform& os) {
+    return written(reading::findElements(os, kPid, "field 1", kNoLimit));
+  });
 }
 
 // Texts, fields and check boxes hold "e": three nodes in five are hits, with their geometry and
 // state read and a record built.
 void findManyHitsWalk(benchmark::State& state) {
-  runWalk(state, [](Platform& os) { return reading::findElements(os, kPid, "e", kNoLimit); });
+  runWalk(state,
+          [](Platform& os) { return written(reading::findElements(os, kPid, "e", kNoLimit)); });
 }
 
 BENCHMARK(elementsWalk)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMicrosecond);

@@ -75,13 +75,13 @@ std::optional<Pid> workingPid(Platform& os, const Common& c) {
 
 Json noElements() { return {{"ok", true}, {"els", Json::array()}}; }
 
-Json elementsCommand(Platform& os, const Common& c, const Json& request) {
+Reply elementsCommand(Platform& os, const Common& c, const Json& request) {
   const auto pid = workingPid(os, c);
   if (!pid) return noElements();
   return reading::elementsReply(os, *pid, integerAt(request, "limit").value_or(150));
 }
 
-Json findCommand(Platform& os, const Common& c, const Json& request) {
+Reply findCommand(Platform& os, const Common& c, const Json& request) {
   const auto pid = workingPid(os, c);
   if (!pid) return noElements();
   return reading::findReply(os, *pid, stringAt(request, "text").value_or(""),
@@ -140,11 +140,12 @@ Json press(Platform& os, const Common& c, const Json& request) {
 
 }  // namespace
 
-Json handle(Platform& os, const Json& request) {
+Reply handle(Platform& os, const Json& request) {
   const Common c = decodeCommon(request);
   if (c.cmd == "perms") return perms(os);
   if (c.cmd == "ask_perm") return askPerm(os, request);
-  if (c.cmd == "apps") return {{"ok", true}, {"apps", apps::apps(os, stringsAt(request, "want"))}};
+  if (c.cmd == "apps")
+    return Json{{"ok", true}, {"apps", apps::apps(os, stringsAt(request, "want"))}};
   if (c.cmd == "front_pid") return frontPid(os);
   if (c.cmd == "front") return windows::front(os);
   if (c.cmd == "at") return elementReply(reading::elementAt(os, c.x, c.y, std::nullopt));

@@ -47,34 +47,52 @@ std::optional<Request> requestFromLine(std::string_view line, bool endedByLineFe
   return parseRequest(text::validUtf8(line));
 }
 
+void to_json(Json& j, const Reply& reply) {
+  j = reply.object;
+  if (reply.els) j["els"] = *reply.els;
+}
+
 void serveRequest(Platform& os, const Request& request) {
   reply(handle(os, request.body), request.idText);
 }
 
-std::string replyLine(const Json& answer, std::string_view idText) {
+std::string replyLine(const Reply& reply, std::string_view idText) {
+  // The keys come sorted, as a dump writes them; "els" (written straight from its records) and
+  // "id" (the text the controller wrote) go in at their places among them.
   std::string line = "{";
+  bool elsWritten = !reply.els.has_value();
   bool idWritten = false;
-  const auto writeId = [&] {
+  const auto separate = [&] {
     if (line.size() > 1) line += ',';
-    line += "\"id\":";
-    line += idText;
-    idWritten = true;
   };
-  // Keys in the writer's own order, with "id" where it falls in it.
-  for (const auto& [key, value] : answer.items()) {
-    if (key == "id") continue;
-    if (!idWritten && key > "id") writeId();
-    if (line.size() > 1) line += ',';
+  const auto writeOwnKeysBefore = [&](std::optional<std::string_view> next) {
+    if (!elsWritten && (!next || *next > "els")) {
+      separate();
+      line += "\"els\":";
+      reading::appendJson(line, *reply.els);
+      elsWritten = true;
+    }
+    if (!idWritten && (!next || *next > "id")) {
+      separate();
+      line += "\"id\":";
+      line += idText;
+      idWritten = true;
+    }
+  };
+  for (const auto& [key, value] : reply.object.items()) {
+    if (key == "els" || key == "id") continue;
+    writeOwnKeysBefore(key);
+    separate();
     line += dumped(Json(key));
     line += ':';
     line += dumped(value);
   }
-  if (!idWritten) writeId();
+  writeOwnKeysBefore(std::nullopt);
   line += '}';
   return line;
 }
 
-void reply(const Json& answer, std::string_view idText) {
+void reply(const Reply& answer, std::string_view idText) {
   const std::string line = replyLine(answer, idText);
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);

@@ -5,15 +5,31 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "platform/platform.h"
+#include "reading/reading.h"
 
 namespace deskhand::protocol {
 
 using Json = nlohmann::json;
 
+// One reply: a JSON object, and for "elements" and "find" the records of its "els". Those are
+// written straight from the records: a walk lists thousands, and building each as a JSON value
+// only to write it would cost more than the walk itself.
+struct Reply {
+  Reply(Json object) : object(std::move(object)) {}
+  Reply(reading::RecordsReply records)
+      : object(std::move(records.object)), els(std::move(records.els)) {}
+  Json object;
+  std::optional<std::vector<reading::Record>> els;
+};
+
+// The reply as one JSON object, "els" included (nlohmann's conversion hook: Json j = reply).
+void to_json(Json& j, const Reply& reply);
+
 // One reply for one request; never fails.
-Json handle(Platform& os, const Json& request);
+Reply handle(Platform& os, const Json& request);
 
 // One accepted request: the object, and its "id" as the compact JSON text the controller wrote
 // ("0" when it has none), so that the echo gives back every number exactly as written.
@@ -29,11 +45,11 @@ std::optional<Request> parseRequest(std::string_view line);
 std::optional<Request> requestFromLine(std::string_view line, bool endedByLineFeed);
 // Handles one request on the calling thread and writes its reply with the "id" echoed.
 void serveRequest(Platform& os, const Request& request);
-// The compact JSON text of a reply, without line feed, with idText as its "id" whatever "id"
-// the answer holds.
-std::string replyLine(const Json& answer, std::string_view idText);
+// The reply as one compact JSON line, without the line feed, with idText as its "id" whatever
+// "id" the reply holds; invalid UTF-8 in its texts is written as U+FFFD.
+std::string replyLine(const Reply& reply, std::string_view idText);
 // Writes one reply as a compact JSON line and flushes it.
-void reply(const Json& answer, std::string_view idText);
+void reply(const Reply& reply, std::string_view idText);
 // The reader: reads standard input line by line, hands each request to the main thread and
 // waits for its reply; ends the process with status 0 at the end of input.
 void readRequests(Platform& os);

@@ -3,6 +3,7 @@
 #include "ax/labels.h"
 #include "ax/walk.h"
 #include "reading/reading.h"
+#include "reading/record.h"
 #include "windows/windows.h"
 
 namespace deskhand::reading {
@@ -28,9 +29,9 @@ bool isCandidate(const std::string& role, int depth) {
   return ACTIONABLE.count(role) != 0 || (role == kStaticText && depth <= kDeepestListedStaticText);
 }
 
-// The listed record of a candidate of at least 2 x 2 points; null when it is not listed.
-Json listCandidate(Platform& os, const Element& element, const std::string& role,
-                   platform::Point at, platform::Size size) {
+// The listed record of a candidate of at least 2 x 2 points; absent when it is not listed.
+std::optional<Record> listCandidate(Platform& os, const Element& element, const std::string& role,
+                                    platform::Point at, platform::Size size) {
   Batch first;
   const std::size_t subroleAt = first.add("AXSubrole");
   const std::size_t titleAt = first.add("AXTitle");
@@ -59,7 +60,7 @@ Json listCandidate(Platform& os, const Element& element, const std::string& role
     if (label.empty()) label = std::move(value);
     value.clear();
   }
-  if (label.empty() && (staticText || role == kRow)) return nullptr;
+  if (label.empty() && (staticText || role == kRow)) return std::nullopt;
   if (!surelyListed) {
     Batch last;
     const std::size_t latePlaceholderAt = last.add("AXPlaceholderValue");
@@ -68,27 +69,28 @@ Json listCandidate(Platform& os, const Element& element, const std::string& role
     placeholder = std::move(values[latePlaceholderAt]);
     enabled = std::move(values[lateEnabledAt]);
   }
-  return listedRecord({.role = role,
-                       .secure = secure,
-                       .label = label,
-                       .value = value,
-                       .placeholder = stringIn(placeholder),
-                       .at = at,
-                       .size = size,
-                       .enabled = asBool(enabled, true)});
+  return cutTexts({.role = role,
+                   .secure = secure,
+                   .label = std::move(label),
+                   .value = std::move(value),
+                   .placeholder = stringIn(placeholder),
+                   .at = at,
+                   .size = size,
+                   .enabled = asBool(enabled, true),
+                   .front = std::nullopt});
 }
 
 }  // namespace
 
-Json elements(Platform& os, Pid pid, std::int64_t limit) {
+std::vector<Record> elements(Platform& os, Pid pid, std::int64_t limit) {
   const Element app = axApp(os, pid);
   enableWebAX(os, pid);
   const Value window = attr(os, app, "AXFocusedWindow");
-  if (window.absent()) return Json::array();
+  if (window.absent()) return {};
 
   WalkQueue<Entry> queue(kMaxNodes);
   queue.push(asElement(window), 0);
-  Json records = recordsFor(limit, kMaxNodes);
+  std::vector<Record> records;
   std::size_t taken = 0;
   const double deadline = os.clock.nowSeconds() + kTimeBudgetSeconds;
   const auto count = [&records] { return static_cast<std::int64_t>(records.size()); };
@@ -109,8 +111,9 @@ Json elements(Platform& os, Pid pid, std::int64_t limit) {
       std::vector<Value> values = geometry.read(os, entry.element);
       const platform::Size size = asSize(values[sizeAt]);
       if (bigEnough(size)) {
-        Json record = listCandidate(os, entry.element, role, asPoint(values[positionAt]), size);
-        if (!record.is_null()) records.push_back(std::move(record));
+        std::optional<Record> record =
+            listCandidate(os, entry.element, role, asPoint(values[positionAt]), size);
+        if (record) records.push_back(std::move(*record));
       }
       if (expand) queue.pushChildren(values[childrenAt], childDepth);
     }
@@ -120,12 +123,11 @@ Json elements(Platform& os, Pid pid, std::int64_t limit) {
   return records;
 }
 
-Json elementsReply(Platform& os, Pid pid, std::int64_t limit) {
-  Json reply = {{"ok", true}};
-  reply["els"] = elements(os, pid, limit);
-  reply["app"] = apps::appInfo(os, pid);
-  reply["title"] = windows::windowTitle(os, pid);
-  reply["dialog"] = windows::dialogOf(os, pid);
+RecordsReply elementsReply(Platform& os, Pid pid, std::int64_t limit) {
+  RecordsReply reply{{{"ok", true}}, elements(os, pid, limit)};
+  reply.object["app"] = apps::appInfo(os, pid);
+  reply.object["title"] = windows::windowTitle(os, pid);
+  reply.object["dialog"] = windows::dialogOf(os, pid);
   return reply;
 }
 

@@ -3,6 +3,7 @@
 #include "ax/labels.h"
 #include "ax/walk.h"
 #include "reading/reading.h"
+#include "reading/record.h"
 #include "text/text.h"
 #include "windows/windows.h"
 
@@ -53,28 +54,20 @@ std::vector<Element> searchRoots(Platform& os, const Element& app, std::size_t& 
   return roots;
 }
 
-// A record that has no label shows its value as label.
-Json foundRecord(ListedFields fields, bool front) {
-  if (fields.label.empty()) std::swap(fields.label, fields.value);
-  Json record = listedRecord(fields);
-  record.get_ptr<Json::object_t*>()->emplace("front", front);
-  return record;
-}
-
 }  // namespace
 
-Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t limit) {
+std::vector<Record> findElements(Platform& os, Pid pid, std::string_view text, std::int64_t limit) {
   const std::string query = text::norm(text);
-  if (query.empty()) return Json::array();
+  if (query.empty()) return {};
   const Element app = axApp(os, pid);
   enableWebAX(os, pid);
   std::size_t frontCount = 0;
   std::vector<Element> roots = searchRoots(os, app, frontCount);
-  if (roots.empty()) return Json::array();
+  if (roots.empty()) return {};
 
   WalkQueue<Entry> queue(kMaxNodes);
   for (std::size_t i = 0; i < roots.size(); ++i) queue.push(std::move(roots[i]), 0, i < frontCount);
-  Json records = recordsFor(limit, kMaxNodes);
+  std::vector<Record> records;
   std::size_t taken = 0;
   const double start = os.clock.nowSeconds();
   const auto count = [&records] { return static_cast<std::int64_t>(records.size()); };
@@ -89,7 +82,7 @@ Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t lim
     std::vector<Value> values = first.read(os, entry.element);
     const std::string_view role = stringIn(values[roleAt]);
     const bool secure = isSecure(role, stringIn(values[subroleAt]));
-    const std::string label = labelChain(os, entry.element, asString(values[titleAt]), false);
+    std::string label = labelChain(os, entry.element, asString(values[titleAt]), false);
     const bool expand = expands(entry.depth, role);
 
     Batch second;
@@ -97,7 +90,7 @@ Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t lim
     const std::size_t placeholderAt = second.add("AXPlaceholderValue");
     const std::size_t childrenAt = expand ? second.add("AXChildren") : 0;
     const std::vector<Value> more = second.read(os, entry.element);
-    const std::string value = secure ? std::string() : asString(more[valueAt]);
+    std::string value = secure ? std::string() : asString(more[valueAt]);
     const std::string_view placeholder = stringIn(more[placeholderAt]);
 
     haystack.assign(label);
@@ -112,16 +105,17 @@ Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t lim
       const std::vector<Value> place = geometry.read(os, entry.element);
       const platform::Size size = asSize(place[sizeAt]);
       if (bigEnough(size)) {
-        records.push_back(
-            foundRecord({.role = role,
-                         .secure = secure,
-                         .label = label,
-                         .value = value,
-                         .placeholder = placeholder,
-                         .at = asPoint(place[positionAt]),
-                         .size = size,
-                         .enabled = asBool(attr(os, entry.element, "AXEnabled"), true)},
-                        entry.front));
+        // A record that has no label shows its value as label.
+        if (label.empty()) std::swap(label, value);
+        records.push_back(cutTexts({.role = std::string(role),
+                                    .secure = secure,
+                                    .label = std::move(label),
+                                    .value = std::move(value),
+                                    .placeholder = std::string(placeholder),
+                                    .at = asPoint(place[positionAt]),
+                                    .size = size,
+                                    .enabled = asBool(attr(os, entry.element, "AXEnabled"), true),
+                                    .front = entry.front}));
       }
     }
     if (expand) queue.pushChildren(more[childrenAt], entry.depth + 1, entry.front);
@@ -131,11 +125,10 @@ Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t lim
   return records;
 }
 
-Json findReply(Platform& os, Pid pid, std::string_view text, std::int64_t limit) {
-  Json reply = {{"ok", true}};
-  reply["els"] = findElements(os, pid, text, limit);
-  reply["app"] = apps::appInfo(os, pid);
-  reply["title"] = windows::windowTitle(os, pid);
+RecordsReply findReply(Platform& os, Pid pid, std::string_view text, std::int64_t limit) {
+  RecordsReply reply{{{"ok", true}}, findElements(os, pid, text, limit)};
+  reply.object["app"] = apps::appInfo(os, pid);
+  reply.object["title"] = windows::windowTitle(os, pid);
   return reply;
 }
 

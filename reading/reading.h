@@ -8,8 +8,10 @@
 #include <string>
 #include <string_view>
 #include <unordered_set>
+#include <vector>
 
 #include "platform/platform.h"
+#include "reading/record.h"
 
 namespace deskhand::reading {
 
@@ -23,10 +25,11 @@ void buildActionable();
 // The described record of an element (never fails).
 Json describe(Platform& os, const Element& element);
 
-// Listed records of the actionable elements of pid's focused window (an array).
-Json elements(Platform& os, Pid pid, std::int64_t limit);
-// Found records of the elements of pid's open windows whose text contains text (an array).
-Json findElements(Platform& os, Pid pid, std::string_view text, std::int64_t limit);
+// Listed records of the actionable elements of pid's focused window, in walking order.
+std::vector<Record> elements(Platform& os, Pid pid, std::int64_t limit);
+// Found records of the elements of pid's open windows whose text contains text, in walking
+// order.
+std::vector<Record> findElements(Platform& os, Pid pid, std::string_view text, std::int64_t limit);
 // The described record of what is at (x, y), hit-tested system-wide without a pid; absent
 // when nothing is hit.
 std::optional<Json> elementAt(Platform& os, double x, double y, std::optional<Pid> pid);
@@ -35,8 +38,15 @@ std::optional<Json> focused(Platform& os, std::optional<Pid> pid);
 // Presses, focuses or clicks what is at (x, y) in pid; the record with "how".
 Json pressAt(Platform& os, Pid pid, double x, double y, bool dbl);
 
+// A reply whose "els" are records: its other keys, and the records, kept apart until the reply
+// is written.
+struct RecordsReply {
+  Json object;
+  std::vector<Record> els;
+};
+
 // The replies of "elements" and "find" for a pid that is not 0.
-Json elementsReply(Platform& os, Pid pid, std::int64_t limit);
-Json findReply(Platform& os, Pid pid, std::string_view text, std::int64_t limit);
+RecordsReply elementsReply(Platform& os, Pid pid, std::int64_t limit);
+RecordsReply findReply(Platform& os, Pid pid, std::string_view text, std::int64_t limit);
 
 }  // namespace deskhand::reading

@@ -90,6 +90,18 @@ std::string validUtf8(std::string_view s) {
   return out;
 }
 
+bool isValidUtf8(std::string_view s) {
+  if (isAscii(s)) return true;
+  const auto* bytes = reinterpret_cast<const uint8_t*>(s.data());
+  const int32_t length = static_cast<int32_t>(s.size());
+  for (int32_t i = 0; i < length;) {
+    UChar32 c;
+    U8_NEXT(bytes, i, length, c);
+    if (c < 0) return false;
+  }
+  return true;
+}
+
 std::size_t characterCount(std::string_view s) {
   if (isAscii(s) && s.find('\r') == std::string_view::npos) return s.size();
   return clusterPrefix(s, s.size()).second;

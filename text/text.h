@@ -10,6 +10,8 @@ namespace deskhand::text {
 
 // The text with every invalid UTF-8 sequence replaced by U+FFFD.
 std::string validUtf8(std::string_view s);
+// True when the text is well-formed UTF-8 (no overlong forms, surrogates or stray bytes).
+bool isValidUtf8(std::string_view s);
 
 // Number of extended grapheme clusters.
 std::size_t characterCount(std::string_view s);
