@@ -29,9 +29,9 @@ bool isCandidate(const std::string& role, int depth) {
   return ACTIONABLE.count(role) != 0 || (role == kStaticText && depth <= kDeepestListedStaticText);
 }
 
-// The listed record of a candidate of at least 2 x 2 points; absent when it is not listed.
-std::optional<Record> listCandidate(Platform& os, const Element& element, const std::string& role,
-                                    platform::Point at, platform::Size size) {
+// Appends the listed record of a candidate of at least 2 x 2 points, unless it is not listed.
+void listCandidate(Platform& os, const Element& element, const std::string& role,
+                   platform::Point at, platform::Size size, std::vector<Record>& records) {
   Batch first;
   const std::size_t subroleAt = first.add("AXSubrole");
   const std::size_t titleAt = first.add("AXTitle");
@@ -60,7 +60,7 @@ std::optional<Record> listCandidate(Platform& os, const Element& element, const 
     if (label.empty()) label = std::move(value);
     value.clear();
   }
-  if (label.empty() && (staticText || role == kRow)) return std::nullopt;
+  if (label.empty() && (staticText || role == kRow)) return;
   if (!surelyListed) {
     Batch last;
     const std::size_t latePlaceholderAt = last.add("AXPlaceholderValue");
@@ -69,15 +69,16 @@ std::optional<Record> listCandidate(Platform& os, const Element& element, const 
     placeholder = std::move(values[latePlaceholderAt]);
     enabled = std::move(values[lateEnabledAt]);
   }
-  return cutTexts({.role = role,
-                   .secure = secure,
-                   .label = std::move(label),
-                   .value = std::move(value),
-                   .placeholder = stringIn(placeholder),
-                   .at = at,
-                   .size = size,
-                   .enabled = asBool(enabled, true),
-                   .front = std::nullopt});
+  records.push_back({.role = role,
+                     .secure = secure,
+                     .label = std::move(label),
+                     .value = std::move(value),
+                     .placeholder = stringIn(placeholder),
+                     .at = at,
+                     .size = size,
+                     .enabled = asBool(enabled, true),
+                     .front = std::nullopt});
+  cutTexts(records.back());
 }
 
 }  // namespace
@@ -111,9 +112,7 @@ std::vector<Record> elements(Platform& os, Pid pid, std::int64_t limit) {
       std::vector<Value> values = geometry.read(os, entry.element);
       const platform::Size size = asSize(values[sizeAt]);
       if (bigEnough(size)) {
-        std::optional<Record> record =
-            listCandidate(os, entry.element, role, asPoint(values[positionAt]), size);
-        if (record) records.push_back(std::move(*record));
+        listCandidate(os, entry.element, role, asPoint(values[positionAt]), size, records);
       }
       if (expand) queue.pushChildren(values[childrenAt], childDepth);
     }

@@ -107,15 +107,16 @@ std::vector<Record> findElements(Platform& os, Pid pid, std::string_view text, s
       if (bigEnough(size)) {
         // A record that has no label shows its value as label.
         if (label.empty()) std::swap(label, value);
-        records.push_back(cutTexts({.role = std::string(role),
-                                    .secure = secure,
-                                    .label = std::move(label),
-                                    .value = std::move(value),
-                                    .placeholder = std::string(placeholder),
-                                    .at = asPoint(place[positionAt]),
-                                    .size = size,
-                                    .enabled = asBool(attr(os, entry.element, "AXEnabled"), true),
-                                    .front = entry.front}));
+        records.push_back({.role = std::string(role),
+                           .secure = secure,
+                           .label = std::move(label),
+                           .value = std::move(value),
+                           .placeholder = std::string(placeholder),
+                           .at = asPoint(place[positionAt]),
+                           .size = size,
+                           .enabled = asBool(attr(os, entry.element, "AXEnabled"), true),
+                           .front = entry.front});
+        cutTexts(records.back());
       }
     }
     if (expand) queue.pushChildren(more[childrenAt], entry.depth + 1, entry.front);

@@ -106,11 +106,10 @@ void to_json(Json& j, const Record& record) {
   if (record.front) j["front"] = *record.front;
 }
 
-Record cutTexts(Record record) {
+void cutTexts(Record& record) {
   cut(record.label, kLabelChars);
   cut(record.value, kValueChars);
   cut(record.placeholder, kPlaceholderChars);
-  return record;
 }
 
 void appendJson(std::string& out, const std::vector<Record>& records) {

@@ -26,9 +26,9 @@ struct Record {
   std::optional<bool> front;  // found records only
 };
 
-// The record with its texts cut to what records keep: label and value 60 characters,
+// Cuts the record's texts, in place, to what records keep: label and value 60 characters,
 // placeholder 40.
-Record cutTexts(Record record);
+void cutTexts(Record& record);
 
 // The record as a JSON object (nlohmann's conversion hook: Json j = record).
 void to_json(Json& j, const Record& record);
