@@ -80,7 +80,7 @@ std::string replyLine(const Reply& reply, std::string_view idText) {
     }
   };
   for (const auto& [key, value] : reply.object.items()) {
-    if (key == "els" || key == "id") continue;
+    if ((key == "els" && reply.els) || key == "id") continue;
     writeOwnKeysBefore(key);
     separate();
     line += dumped(Json(key));
