@@ -11,16 +11,12 @@
 #include <thread>
 #include <vector>
 
+#include "tests/live/live_application.h"
 #include "tests/live/live_support.h"
 #include "tests/support/child_process.h"
 
 namespace deskhand::live {
 namespace {
-
-#define SKIP_WITHOUT_DESKTOP()                             \
-  if (!desktopPresent())                                   \
-  GTEST_SKIP() << "no display or session bus; run inside " \
-                  "scripts/headless-desktop"
 
 std::string xclip(const std::vector<std::string>& args) {
   std::vector<std::string> all{"-selection", "clipboard"};
@@ -97,46 +93,27 @@ std::string randomBytes(std::size_t size) {
 }
 
 // "type" into the fixture's empty Search field, which shows what was pasted.
-class LiveClipboard : public ::testing::Test {
+class LiveClipboard : public LiveApplication<FixtureApp> {
  protected:
-  static void SetUpTestSuite() {
-    if (!desktopPresent()) return;
-    app_ = std::make_unique<RunningApplication>(
-        std::vector<std::string>{"/usr/bin/python3", DESKHAND_LIVE_FIXTURE});
-    agent_ = std::make_unique<Agent>();
-    readable_ = waitUntilReadable(*agent_, app_->pid());
-  }
-  static void TearDownTestSuite() {
-    agent_.reset();
-    app_.reset();
-  }
   void SetUp() override {
-    SKIP_WITHOUT_DESKTOP();
-    ASSERT_TRUE(readable_) << "the fixture never became readable";
-    Json els = agent_->ask({{"cmd", "elements"}, {"pid", app_->pid()}})["els"];
-    Json search = recordWith(els, "AXTextField", "Search");
-    ASSERT_TRUE(search.is_object()) << els.dump();
+    LiveApplication::SetUp();
+    if (IsSkipped() || HasFatalFailure()) return;
+    Json search = recordWith(elements(), "AXTextField", "Search");
+    ASSERT_TRUE(search.is_object()) << elements().dump();
     Json point = centre(search);
-    agent_->ask({{"cmd", "press"}, {"pid", app_->pid()}, {"x", point["x"]}, {"y", point["y"]}});
+    ask({{"cmd", "press"}, {"pid", pid()}, {"x", point["x"]}, {"y", point["y"]}});
     emptyField();
   }
   static void emptyField() {
-    agent_->ask({{"cmd", "key"}, {"keys", "cmd+a"}});
-    agent_->ask({{"cmd", "key"}, {"keys", "delete"}});
+    ask({{"cmd", "key"}, {"keys", "cmd+a"}});
+    ask({{"cmd", "key"}, {"keys", "delete"}});
     ASSERT_EQ(field(), "");
   }
-  static Json type(const std::string& text) {
-    return agent_->ask({{"cmd", "type"}, {"text", text}});
-  }
+  static Json type(const std::string& text) { return ask({{"cmd", "type"}, {"text", text}}); }
   // The Search field's text, read through accessibility.
   static std::string field() {
-    Json els = agent_->ask({{"cmd", "elements"}, {"pid", app_->pid()}})["els"];
-    return recordWith(els, "AXTextField", "Search").value("value", "<no Search field>");
+    return recordWith(elements(), "AXTextField", "Search").value("value", "<no Search field>");
   }
-
-  static inline std::unique_ptr<RunningApplication> app_;
-  static inline std::unique_ptr<Agent> agent_;
-  static inline bool readable_ = false;
 };
 
 TEST_F(LiveClipboard, TextCopiedElsewhereIsBackAfterOneTypeAndAfterThree) {
