@@ -12,13 +12,6 @@ constexpr const char* kBusName = "org.a11y.Bus";
 constexpr const char* kBusPath = "/org/a11y/bus";
 constexpr int kCallTimeoutMs = 1000;
 
-struct VariantUnref {
-  void operator()(GVariant* v) const {
-    if (v != nullptr) g_variant_unref(v);
-  }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
-
 // The session bus, connected once for the life of the process: GIO closes its shared connection
 // when the last reference goes, so a connection taken per call would be a new one each time.
 // Connected again only after the bus closed it; its closing must not end the agent.

@@ -13,14 +13,9 @@
 #include <string>
 #include <vector>
 
-namespace deskhand::platform::linux_desktop {
+#include "platform/linux/gobject_ptr.h"
 
-struct VariantUnref {
-  void operator()(GVariant* v) const {
-    if (v != nullptr) g_variant_unref(v);
-  }
-};
-using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+namespace deskhand::platform::linux_desktop {
 
 struct PipelinedCall {
   std::string path;

@@ -58,6 +58,13 @@ struct GArrayFree {
 };
 using GArrayPtr = std::unique_ptr<GArray, GArrayFree>;
 
+struct VariantUnref {
+  void operator()(GVariant* v) const {
+    if (v != nullptr) g_variant_unref(v);
+  }
+};
+using VariantPtr = std::unique_ptr<GVariant, VariantUnref>;
+
 struct GHashTableFree {
   void operator()(GHashTable* table) const {
     if (table != nullptr) g_hash_table_unref(table);
