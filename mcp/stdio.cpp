@@ -1,32 +1,22 @@
-#include <cstdio>
-#include <iostream>
 #include <string>
 
 #include "mcp/mcp.h"
+#include "protocol/protocol.h"
 
 namespace deskhand::mcp {
-namespace {
-
-// One message per line; text that is not valid UTF-8 goes out with U+FFFD rather than not at all.
-void writeMessage(const Json& message) {
-  const std::string line = message.dump(-1, ' ', false, Json::error_handler_t::replace);
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-  std::fflush(stdout);
-}
-
-}  // namespace
 
 void serve(Platform& os) {
   Session session(os);
-  std::string line;
-  while (std::getline(std::cin, line)) {
-    if (!std::cin.eof() && !line.empty() && line.back() == '\r') line.pop_back();
+  protocol::readLines(os, [&](std::string_view line, bool endedByLineFeed) {
+    // Only a carriage return that came before the line feed belongs to the terminator.
+    if (endedByLineFeed && line.ends_with('\r')) line.remove_suffix(1);
     os.mainLoop.runSync([&] {
-      if (const auto message = session.receive(line)) writeMessage(*message);
+      // Text that is not valid UTF-8 goes out with U+FFFD rather than not at all.
+      if (const auto message = session.receive(line)) {
+        protocol::writeLine(message->dump(-1, ' ', false, Json::error_handler_t::replace));
+      }
     });
-  }
-  os.mainLoop.exit(0);
+  });
 }
 
 }  // namespace deskhand::mcp

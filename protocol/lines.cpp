@@ -92,21 +92,25 @@ std::string replyLine(const Reply& reply, std::string_view idText) {
   return line;
 }
 
-void reply(const Reply& answer, std::string_view idText) {
-  const std::string line = replyLine(answer, idText);
+void writeLine(std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
   std::fflush(stdout);
 }
 
-void readRequests(Platform& os) {
+void reply(const Reply& answer, std::string_view idText) { writeLine(replyLine(answer, idText)); }
+
+void readLines(Platform& os, const std::function<void(std::string_view, bool)>& onLine) {
   std::string line;
-  while (std::getline(std::cin, line)) {
-    const auto request = requestFromLine(line, !std::cin.eof());
-    if (!request) continue;
-    os.mainLoop.runSync([&] { serveRequest(os, *request); });
-  }
+  while (std::getline(std::cin, line)) onLine(line, !std::cin.eof());
   os.mainLoop.exit(0);
+}
+
+void readRequests(Platform& os) {
+  readLines(os, [&os](std::string_view line, bool endedByLineFeed) {
+    const auto request = requestFromLine(line, endedByLineFeed);
+    if (request) os.mainLoop.runSync([&] { serveRequest(os, *request); });
+  });
 }
 
 }  // namespace deskhand::protocol

@@ -1,6 +1,7 @@
 // The request channel: the line reader, the reply writer and the dispatcher.
 #pragma once
 
+#include <functional>
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
@@ -50,6 +51,11 @@ void serveRequest(Platform& os, const Request& request);
 std::string replyLine(const Reply& reply, std::string_view idText);
 // Writes one reply as a compact JSON line and flushes it.
 void reply(const Reply& reply, std::string_view idText);
+// Writes one line to standard output with its line feed and flushes it.
+void writeLine(std::string_view line);
+// Reads standard input line by line, calling onLine on the reading thread with each line and
+// whether a line feed ended it; ends the process with status 0 at the end of input.
+void readLines(Platform& os, const std::function<void(std::string_view, bool)>& onLine);
 // The reader: reads standard input line by line, hands each request to the main thread and
 // waits for its reply; ends the process with status 0 at the end of input.
 void readRequests(Platform& os);
