@@ -14,6 +14,7 @@ constexpr int kFocusSearchNodes = 3000;
 constexpr int kMenuBarSearchNodes = 300;
 constexpr int kMenuBarSearchDepth = 4;
 constexpr int kHitTestDepth = 64;
+constexpr int kHitTestByExtentsNodes = 2000;
 constexpr int kWindowSearchDepth = 64;
 
 std::string trimTrailing(std::string text) {
@@ -108,6 +109,39 @@ bool hasTextChild(AtspiSession& session, AtspiAccessible* node) {
     if (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) return true;
   }
   return false;
+}
+
+bool holds(const AtspiRect& rect, int x, int y) {
+  return x >= rect.x && y >= rect.y && x < rect.x + rect.width && y < rect.y + rect.height;
+}
+
+// The deepest shown object below node whose extents hold the point, found by reading extents
+// rather than by the toolkit's hit test. Children are tried topmost (last) first; an object
+// without a place of its own (GTK 4 gives a stack page no extents) holds what its children
+// hold. Null when nothing below node holds the point; budget bounds the objects read.
+GObjectPtr<AtspiAccessible> shownDescendantAt(AtspiSession& session, AtspiAccessible* node, int x,
+                                              int y, int depth, int& budget) {
+  if (depth >= kHitTestDepth) return nullptr;
+  std::vector<GObjectPtr<AtspiAccessible>> children = rawChildren(session, node);
+  for (auto it = children.rbegin(); it != children.rend() && budget > 0; ++it) {
+    AtspiAccessible* child = it->get();
+    if (!session.responsive(child)) return nullptr;
+    --budget;
+    std::optional<AtspiRect> rect;
+    {
+      CallTimer timer(session, child);
+      if (!NodeFacts(session, child).onScreen()) continue;
+      rect = extentsOf(child);
+    }
+    const bool placed = rect && rect->width >= 0 && rect->height >= 0;
+    if (placed && !holds(*rect, x, y)) continue;
+    if (GObjectPtr<AtspiAccessible> deeper =
+            shownDescendantAt(session, child, x, y, depth + 1, budget)) {
+      return deeper;
+    }
+    if (placed) return std::move(*it);
+  }
+  return nullptr;
 }
 
 }  // namespace
@@ -390,6 +424,7 @@ GObjectPtr<AtspiAccessible> menuBarOf(AtspiSession& session, AtspiAccessible* ap
 GObjectPtr<AtspiAccessible> deepestAt(AtspiSession& session, AtspiAccessible* window, int x,
                                       int y) {
   GObjectPtr<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(window)));
+  bool answeredNothing = false;
   for (int depth = 0; depth < kHitTestDepth && session.responsive(current.get()); ++depth) {
     CallTimer timer(session, current.get());
     GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(current.get()));
@@ -397,9 +432,17 @@ GObjectPtr<AtspiAccessible> deepestAt(AtspiSession& session, AtspiAccessible* wi
     GErrorSlot error;
     GObjectPtr<AtspiAccessible> child(atspi_component_get_accessible_at_point(
         component.get(), x, y, ATSPI_COORD_TYPE_SCREEN, error.out()));
+    answeredNothing = !error && !child;
     if (error || !child || child.get() == current.get()) break;
     applyCachePolicy(child.get());
     current = std::move(child);
+  }
+  if (answeredNothing && session.quirks(current.get()).hitTestsMissInnerParts) {
+    int budget = kHitTestByExtentsNodes;
+    if (GObjectPtr<AtspiAccessible> below =
+            shownDescendantAt(session, current.get(), x, y, 0, budget)) {
+      return below;
+    }
   }
   return current;
 }

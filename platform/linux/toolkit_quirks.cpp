@@ -23,6 +23,7 @@ ToolkitQuirks quirksOf(std::string_view toolkitName, std::string_view version) {
     quirks.windowRelativeCoordinates = true;
     quirks.actionsBesidesPresses = true;
     quirks.mnemonicsInNames = true;
+    quirks.hitTestsMissInnerParts = true;
   }
   return quirks;
 }

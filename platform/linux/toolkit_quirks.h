@@ -21,6 +21,9 @@ struct ToolkitQuirks {
   bool actionsBesidesPresses = false;
   // GTK 4 keeps the mnemonic underscore in names taken from a control's label ("Page _1").
   bool mnemonicsInNames = false;
+  // GTK 4.8 hit-tests widgets rather than accessible objects: over a control's inner parts (a
+  // switch's slider) it answers nothing, so what lies under the point is found by extents.
+  bool hitTestsMissInnerParts = false;
 };
 
 // The quirks of the toolkit an application names (the Application interface's ToolkitName and

@@ -23,6 +23,7 @@ TEST(ToolkitQuirks, OnlyGtk4DepartsFromWhatAtSpiPromises) {
     EXPECT_EQ(quirks.windowRelativeCoordinates, c.gtk4);
     EXPECT_EQ(quirks.actionsBesidesPresses, c.gtk4);
     EXPECT_EQ(quirks.mnemonicsInNames, c.gtk4);
+    EXPECT_EQ(quirks.hitTestsMissInnerParts, c.gtk4);
   }
 }
 
