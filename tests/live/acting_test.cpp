@@ -103,39 +103,45 @@ class Acting : public LiveApplication<Traits> {
     EXPECT_EQ(settlingAt("text", centre(area), "w rest\nnext"), "w rest\nnext");
   }
 
-  // From the line's start to past its end selects the whole first line.
+  // From past the line's end back to the area's left edge selects the whole first line. It
+  // starts on the right: GTK 4's text view takes a press in its left margin for no place in
+  // the text, and a drag that leaves the text at its start still selects up to it.
   void expectDragSelectsLine() {
     const Json area = textArea();
     ASSERT_TRUE(area.is_object()) << Base::elements().dump();
-    const Json start = firstLineStart(area);
+    const double y = firstLineStart(area)["y"].get<double>();
     ASSERT_NO_FATAL_FAILURE(replaceText(area, "dragged over\nkept"));
     ASSERT_EQ(ask({{"cmd", "mouse"},
                    {"kind", "drag"},
-                   {"x", area["x"].get<double>() + 2},
-                   {"y", start["y"]},
-                   {"x2", area["x"].get<double>() + area["w"].get<double>() - 20},
-                   {"y2", start["y"]}})["ok"],
+                   {"x", area["x"].get<double>() + area["w"].get<double>() - 20},
+                   {"y", y},
+                   {"x2", area["x"].get<double>() + 2},
+                   {"y2", y}})["ok"],
               true);
     ASSERT_EQ(ask({{"cmd", "key"}, {"keys", "d"}})["ok"], true);
     EXPECT_EQ(settlingAt("text", centre(area), "d\nkept"), "d\nkept");
   }
 };
 
+// How far a text area has scrolled is read where its toolkit tells: from the character at its
+// top-left corner, from its vertical scroll bar's value, or from where its first character lies.
+enum class ScrollReading { OffsetAtCorner, ScrollBarValue, FirstCharacterPlace };
+
 struct Gtk3WidgetFactory : WidgetFactory {
   static constexpr const char* kToolkit = "Gtk3";
   static constexpr const char* kToggleLabel = "checkbutton";
   static constexpr const char* kTextAreaLabel = "";
   static constexpr bool kContextMenuInAtspi = true;
-  static constexpr bool kOffsetAtPoint = true;
+  static constexpr ScrollReading kScrollReading = ScrollReading::OffsetAtCorner;
 };
-// Under Xvfb GTK 4.8 fails the rest of the tests: "press" on its switch falls through to a
-// click ("how" "event"), a drag over its text view selects nothing, its context menu shows no
-// items to AT-SPI and its text answers no offset at a point.
-struct Gtk4WidgetFactory {
-  static std::vector<std::string> argv() { return {"gtk4-widget-factory"}; }
+struct Gtk4WidgetFactory : WidgetFactory4 {
+  static constexpr const char* kToolkit = "Gtk4";
   // GTK 4.8 gives its check buttons no action at all; its switches have "toggle".
   static constexpr const char* kToggleLabel = "GtkSwitch";
   static constexpr const char* kTextAreaLabel = "GtkTextView";
+  static constexpr bool kContextMenuInAtspi = true;
+  // GTK 4.8 never answers which character lies at a point, and its scroll bars have no value.
+  static constexpr ScrollReading kScrollReading = ScrollReading::FirstCharacterPlace;
 };
 struct FeatherPadEditor : FeatherPad {
   static constexpr const char* kToolkit = "Qt5";
@@ -144,7 +150,7 @@ struct FeatherPadEditor : FeatherPad {
   // Its context menu is an X window of its own that AT-SPI never shows.
   static constexpr bool kContextMenuInAtspi = false;
   // Its text answers no offset at any point (-1).
-  static constexpr bool kOffsetAtPoint = false;
+  static constexpr ScrollReading kScrollReading = ScrollReading::ScrollBarValue;
 };
 
 // Typed suites name each instance after its toolkit.
@@ -156,7 +162,7 @@ class ToolkitNames {
   }
 };
 
-using Toolkits = ::testing::Types<Gtk3WidgetFactory, FeatherPadEditor>;
+using Toolkits = ::testing::Types<Gtk3WidgetFactory, Gtk4WidgetFactory, FeatherPadEditor>;
 TYPED_TEST_SUITE(Acting, Toolkits, ToolkitNames);
 
 TYPED_TEST(Acting, PressFlipsAToggle) { this->expectPressFlipsToggle(); }
@@ -182,21 +188,17 @@ TYPED_TEST(Acting, RightClickOpensTheContextMenu) {
   const Json area = this->textArea();
   ASSERT_TRUE(area.is_object()) << this->elements().dump();
   const Json point = centre(area);
+  auto readMenu = [&] {
+    return TypeParam::kContextMenuInAtspi ? probe({"showing", std::to_string(this->pid())})
+                                          : probe({"popup", point["x"].dump(), point["y"].dump()});
+  };
+  auto open = [](const Json& read) { return read == true || holds(read, "Select All"); };
+  ASSERT_FALSE(open(readMenu())) << "a context menu is open before the click";
   ASSERT_EQ(
       this->ask({{"cmd", "mouse"}, {"kind", "right"}, {"x", point["x"]}, {"y", point["y"]}})["ok"],
       true);
-  const Json opened = TypeParam::kContextMenuInAtspi
-                          ? settle(
-                                [&] {
-                                  return probe({"showing", std::to_string(this->pid())});
-                                },
-                                [](const Json& names) { return holds(names, "Select All"); })
-                          : settle(
-                                [&] {
-                                  return probe({"popup", point["x"].dump(), point["y"].dump()});
-                                },
-                                [](const Json& open) { return open == true; });
-  EXPECT_TRUE(opened == true || holds(opened, "Select All")) << opened.dump();
+  const Json opened = settle(readMenu, open);
+  EXPECT_TRUE(open(opened)) << opened.dump();
   this->ask({{"cmd", "key"}, {"keys", "escape"}});
 }
 
@@ -209,13 +211,20 @@ TYPED_TEST(Acting, ScrollMovesTheText) {
   ASSERT_NO_FATAL_FAILURE(this->replaceText(area, lines));
   ASSERT_EQ(this->ask({{"cmd", "key"}, {"keys", "ctrl+home"}})["ok"], true);
   const Json corner = this->firstLineStart(area);
-  // Where the text answers which character lies at a point, the one at the top-left corner
-  // tells how far the text has scrolled; elsewhere the vertical scroll bar's value does.
-  const char* reading = TypeParam::kOffsetAtPoint ? "offset" : "value";
-  const Json at = TypeParam::kOffsetAtPoint
-                      ? corner
-                      : Json{{"x", area["x"].get<double>() + area["w"].get<double>() - 6},
-                             {"y", centre(area)["y"]}};
+  const char* reading = nullptr;
+  Json at = corner;
+  switch (TypeParam::kScrollReading) {
+    case ScrollReading::OffsetAtCorner:
+      reading = "offset";
+      break;
+    case ScrollReading::ScrollBarValue:
+      reading = "value";
+      at = {{"x", area["x"].get<double>() + area["w"].get<double>() - 6}, {"y", centre(area)["y"]}};
+      break;
+    case ScrollReading::FirstCharacterPlace:
+      reading = "scrolled";
+      break;
+  }
   ASSERT_EQ(this->settlingAt(reading, at, 0), 0);
   // Negative lines scroll down, towards the end of the text.
   ASSERT_EQ(this->ask({{"cmd", "mouse"},
@@ -229,15 +238,6 @@ TYPED_TEST(Acting, ScrollMovesTheText) {
   ASSERT_TRUE(after.is_number()) << after.dump();
   EXPECT_GT(after.get<double>(), 0);
 }
-
-// GTK 4.8 under the tests it passes (see its traits for the others).
-using ActingGtk4 = Acting<Gtk4WidgetFactory>;
-
-TEST_F(ActingGtk4, ClickFlipsAToggle) { expectClickFlipsToggle(); }
-
-TEST_F(ActingGtk4, KeyCombinationsReachTheFocusedWidget) { expectKeysReachTextArea(); }
-
-TEST_F(ActingGtk4, DoubleClickSelectsAWord) { expectDoubleClickSelectsWord(); }
 
 struct MousepadEditor : Mousepad {
   static constexpr const char* kToolkit = "Gtk3";

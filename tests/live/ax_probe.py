@@ -7,6 +7,8 @@ line.
   ax_probe.py text PID X Y     the text of the editable text at the point (null: none)
   ax_probe.py offset PID X Y   the character offset at the point in that text (null: none)
   ax_probe.py value PID X Y    the numeric value of the scroll bar at the point (null: none)
+  ax_probe.py scrolled PID X Y how far the editable text at the point has scrolled down: the
+                               pixels between its top and its first character's (null: none)
   ax_probe.py showing PID      names of the menu items on screen (an open popup menu's)
   ax_probe.py popup X Y        whether a window has opened with its corner at the point, read
                                from X: Qt 5 keeps its popup menus out of AT-SPI
@@ -33,15 +35,24 @@ def gtk4(app):
     return app.get_toolkit_name() == "GTK" and app.get_toolkit_version().startswith("4.")
 
 
-def showing(node):
-    """GTK 4 sets SHOWING on its windows only; VISIBLE is what it keeps below them."""
+def showing(node, in_gtk4):
+    """GTK 4 sets SHOWING on its windows only; VISIBLE is what it keeps below them, also in
+    the pages of a stack that are not shown, which it lays out with no size. Whether the node
+    is GTK 4's is passed down: asking each node for its application costs a call per level."""
     if node is None:
         return False
     state = node.getState()
     if state.contains(pyatspi.STATE_SHOWING):
         return True
-    app = node.get_application()
-    return app is not None and gtk4(app) and state.contains(pyatspi.STATE_VISIBLE)
+    return in_gtk4 and state.contains(pyatspi.STATE_VISIBLE) and not laid_out_empty(node)
+
+
+def laid_out_empty(node):
+    try:
+        extents = node.queryComponent().getExtents(pyatspi.WINDOW_COORDS)
+    except NotImplementedError:
+        return False
+    return extents.width == 0 or extents.height == 0
 
 
 def contains(node, x, y, coords):
@@ -78,13 +89,13 @@ def in_coordinates_of(app, x, y):
     return x, y, pyatspi.DESKTOP_COORDS
 
 
-def deepest(node, point, wanted, depth=0):
+def deepest(node, point, wanted, in_gtk4, depth=0):
     """The deepest showing object at the point, below node, for which wanted holds, with its
     depth; objects may overlap, so every branch that holds the point is searched."""
     best = (node, depth) if wanted(node) else (None, -1)
     for child in node:
-        if showing(child) and contains(child, *point):
-            found = deepest(child, point, wanted, depth + 1)
+        if showing(child, in_gtk4) and contains(child, *point):
+            found = deepest(child, point, wanted, in_gtk4, depth + 1)
             if found[1] > best[1]:
                 best = found
     return best
@@ -92,10 +103,10 @@ def deepest(node, point, wanted, depth=0):
 
 def at(app, point, wanted):
     """In the active window, or the first one showing where no window says it is active."""
-    windows = [w for w in app if showing(w)]
+    windows = [w for w in app if showing(w, gtk4(app))]
     active = [w for w in windows if w.getState().contains(pyatspi.STATE_ACTIVE)]
     for window in active or windows[:1]:
-        return deepest(window, point, wanted)[0]
+        return deepest(window, point, wanted, gtk4(app))[0]
     return None
 
 
@@ -109,13 +120,13 @@ def editable_text(node):
         return False
 
 
-def menu_items_showing(node, names):
-    if not showing(node):
+def menu_items_showing(node, names, in_gtk4):
+    if not showing(node, in_gtk4):
         return
     if node.getRole() in MENU_ITEMS:
         names.append(node.name)
     for child in node:
-        menu_items_showing(child, names)
+        menu_items_showing(child, names, in_gtk4)
 
 
 def popup_at(x, y):
@@ -133,7 +144,7 @@ def main(argv):
         print(json.dumps(popup_at(int(float(argv[2])), int(float(argv[3])))))
         return
     command, app = argv[1], application(int(argv[2]))
-    if command in ("checked", "text", "offset", "value") and len(argv) == 5:
+    if command in ("checked", "text", "offset", "value", "scrolled") and len(argv) == 5:
         point = in_coordinates_of(app, int(float(argv[3])), int(float(argv[4]))) if app else None
         if command == "checked":
             node = at(app, point, lambda n: n.getRole() in TOGGLES) if app else None
@@ -148,14 +159,19 @@ def main(argv):
                 result = None
             elif command == "text":
                 result = text.getText(0, text.characterCount)
+            elif command == "scrolled":
+                # Both in the coordinates the point is in (GTK 4 answers in its window's).
+                coords = point[2]
+                top = node.queryComponent().getExtents(coords).y
+                result = top - text.getCharacterExtents(0, coords)[1]
             else:
                 result = text.getOffsetAtPoint(*point)
     elif command == "showing":
         result = []
         for window in app or []:
-            menu_items_showing(window, result)
+            menu_items_showing(window, result, gtk4(app))
     else:
-        sys.exit("usage: ax_probe.py checked|text|offset|value PID X Y | showing PID")
+        sys.exit("usage: ax_probe.py checked|text|offset|value|scrolled PID X Y | showing PID")
     print(json.dumps(result, ensure_ascii=False))
 
 

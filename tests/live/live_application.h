@@ -51,6 +51,9 @@ struct FixtureApp {
 struct WidgetFactory {
   static std::vector<std::string> argv() { return {"gtk3-widget-factory"}; }
 };
+struct WidgetFactory4 {
+  static std::vector<std::string> argv() { return {"gtk4-widget-factory"}; }
+};
 struct Mousepad {
   static std::vector<std::string> argv() { return {"mousepad", "--disable-server"}; }
 };

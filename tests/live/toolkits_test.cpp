@@ -7,11 +7,7 @@
 namespace deskhand::live {
 namespace {
 
-struct Gtk4WidgetFactory {
-  static std::vector<std::string> argv() { return {"gtk4-widget-factory"}; }
-};
-
-using LiveGtk4 = LiveApplication<Gtk4WidgetFactory>;
+using LiveGtk4 = LiveApplication<WidgetFactory4>;
 using LiveQt = LiveApplication<FeatherPad>;
 using LiveUnnamedWindow = LiveApplication<WidgetFactory>;
 
