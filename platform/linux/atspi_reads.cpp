@@ -1,7 +1,9 @@
 #include "platform/linux/atspi_reads.h"
 
+#include <chrono>
 #include <deque>
 #include <string_view>
+#include <thread>
 
 namespace deskhand::platform::linux_desktop {
 
@@ -15,6 +17,9 @@ constexpr int kMenuBarSearchNodes = 300;
 constexpr int kMenuBarSearchDepth = 4;
 constexpr int kHitTestDepth = 64;
 constexpr int kHitTestByExtentsNodes = 2000;
+// How long a hit test is repeated while the toolkit answers late, and how often.
+constexpr auto kLateHitTestWait = std::chrono::milliseconds(1000);
+constexpr auto kLateHitTestPoll = std::chrono::milliseconds(50);
 constexpr int kWindowSearchDepth = 64;
 
 std::string trimTrailing(std::string text) {
@@ -22,6 +27,17 @@ std::string trimTrailing(std::string text) {
   text.erase(end == std::string::npos ? 0 : end + 1);
   // A lone no-break space is two bytes; the byte-wise search above may leave half of one.
   while (text.size() >= 2 && text.ends_with("\u00a0")) text.resize(text.size() - 2);
+  return text;
+}
+
+// AT-SPI hypertext (Firefox's windows, tabs and containers) stands for each child object in
+// its text with U+FFFC, which is none of the text the user reads.
+std::string withoutEmbeddedObjects(std::string text) {
+  constexpr std::string_view kEmbeddedObject = "\xEF\xBF\xBC";
+  for (std::size_t at = text.find(kEmbeddedObject); at != std::string::npos;
+       at = text.find(kEmbeddedObject, at)) {
+    text.erase(at, kEmbeddedObject.size());
+  }
   return text;
 }
 
@@ -109,6 +125,30 @@ bool hasTextChild(AtspiSession& session, AtspiAccessible* node) {
     if (role == ATSPI_ROLE_TEXT || role == ATSPI_ROLE_ENTRY) return true;
   }
   return false;
+}
+
+struct HitTestDescent {
+  GObjectPtr<AtspiAccessible> node;  // the deepest object reached
+  bool answeredNothing = false;      // the last hit test answered no object at all
+};
+
+// Asks the toolkit's hit test level by level, from the window down.
+HitTestDescent descendTo(AtspiSession& session, AtspiAccessible* window, int x, int y) {
+  HitTestDescent descent{
+      GObjectPtr<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(window)))};
+  for (int depth = 0; depth < kHitTestDepth && session.responsive(descent.node.get()); ++depth) {
+    CallTimer timer(session, descent.node.get());
+    GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(descent.node.get()));
+    if (!component) break;
+    GErrorSlot error;
+    GObjectPtr<AtspiAccessible> child(atspi_component_get_accessible_at_point(
+        component.get(), x, y, ATSPI_COORD_TYPE_SCREEN, error.out()));
+    descent.answeredNothing = !error && !child;
+    if (error || !child || child.get() == descent.node.get()) break;
+    applyCachePolicy(child.get());
+    descent.node = std::move(child);
+  }
+  return descent;
 }
 
 bool holds(const AtspiRect& rect, int x, int y) {
@@ -264,7 +304,7 @@ Value valueOf(NodeFacts& facts) {
   GErrorSlot error;
   std::string contents = takeString(atspi_text_get_text(text.get(), 0, -1, error.out()));
   if (error) return {};
-  return Value(std::move(contents));
+  return Value(withoutEmbeddedObjects(std::move(contents)));
 }
 
 std::optional<std::string> objectAttribute(AtspiAccessible* node, const char* name) {
@@ -423,28 +463,24 @@ GObjectPtr<AtspiAccessible> menuBarOf(AtspiSession& session, AtspiAccessible* ap
 
 GObjectPtr<AtspiAccessible> deepestAt(AtspiSession& session, AtspiAccessible* window, int x,
                                       int y) {
-  GObjectPtr<AtspiAccessible> current(static_cast<AtspiAccessible*>(g_object_ref(window)));
-  bool answeredNothing = false;
-  for (int depth = 0; depth < kHitTestDepth && session.responsive(current.get()); ++depth) {
-    CallTimer timer(session, current.get());
-    GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(current.get()));
-    if (!component) break;
-    GErrorSlot error;
-    GObjectPtr<AtspiAccessible> child(atspi_component_get_accessible_at_point(
-        component.get(), x, y, ATSPI_COORD_TYPE_SCREEN, error.out()));
-    answeredNothing = !error && !child;
-    if (error || !child || child.get() == current.get()) break;
-    applyCachePolicy(child.get());
-    current = std::move(child);
+  const ToolkitQuirks& quirks = session.quirks(window);
+  const auto lateAnswersEnd = std::chrono::steady_clock::now() + kLateHitTestWait;
+  HitTestDescent descent = descendTo(session, window, x, y);
+  // A window holds something at every point inside it, so a descent that did not leave it
+  // met content not filled in yet.
+  while (quirks.hitTestsAnswerLate && descent.node.get() == window && session.responsive(window) &&
+         std::chrono::steady_clock::now() < lateAnswersEnd) {
+    std::this_thread::sleep_for(kLateHitTestPoll);
+    descent = descendTo(session, window, x, y);
   }
-  if (answeredNothing && session.quirks(current.get()).hitTestsMissInnerParts) {
+  if (descent.answeredNothing && quirks.hitTestsMissInnerParts) {
     int budget = kHitTestByExtentsNodes;
     if (GObjectPtr<AtspiAccessible> below =
-            shownDescendantAt(session, current.get(), x, y, 0, budget)) {
+            shownDescendantAt(session, descent.node.get(), x, y, 0, budget)) {
       return below;
     }
   }
-  return current;
+  return std::move(descent.node);
 }
 
 }  // namespace deskhand::platform::linux_desktop

@@ -25,6 +25,7 @@ ToolkitQuirks quirksOf(std::string_view toolkitName, std::string_view version) {
     quirks.mnemonicsInNames = true;
     quirks.hitTestsMissInnerParts = true;
   }
+  if (toolkitName == "Gecko") quirks.hitTestsAnswerLate = true;
   return quirks;
 }
 

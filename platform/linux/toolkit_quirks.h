@@ -24,6 +24,9 @@ struct ToolkitQuirks {
   // GTK 4.8 hit-tests widgets rather than accessible objects: over a control's inner parts (a
   // switch's slider) it answers nothing, so what lies under the point is found by extents.
   bool hitTestsMissInnerParts = false;
+  // Firefox answers a hit test over content its parent process has not yet cached with
+  // nothing below the window, and rightly a moment later.
+  bool hitTestsAnswerLate = false;
 };
 
 // The quirks of the toolkit an application names (the Application interface's ToolkitName and

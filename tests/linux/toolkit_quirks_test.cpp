@@ -27,6 +27,13 @@ TEST(ToolkitQuirks, OnlyGtk4DepartsFromWhatAtSpiPromises) {
   }
 }
 
+TEST(ToolkitQuirks, OnlyGeckoAnswersHitTestsLate) {
+  for (const char* name : {"Gecko", "GTK", "GAIL", "Qt", "Chromium", ""}) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(quirksOf(name, "115.9.0").hitTestsAnswerLate, std::string(name) == "Gecko");
+  }
+}
+
 TEST(ToolkitQuirks, ShownAndUsableFollowTheStatesTheToolkitSets) {
   const ToolkitQuirks gtk4 = quirksOf("GTK", "4.8.3");
   const ToolkitQuirks other = quirksOf("Qt", "5.15.8");
