@@ -10,6 +10,7 @@ line.
   ax_probe.py scrolled PID X Y how far the editable text at the point has scrolled down: the
                                pixels between its top and its first character's (null: none)
   ax_probe.py showing PID      names of the menu items on screen (an open popup menu's)
+  ax_probe.py title PID        the name of the application's active window (null: none)
   ax_probe.py popup X Y        whether a window has opened with its corner at the point, read
                                from X: Qt 5 keeps its popup menus out of AT-SPI
 """
@@ -166,12 +167,15 @@ def main(argv):
                 result = top - text.getCharacterExtents(0, coords)[1]
             else:
                 result = text.getOffsetAtPoint(*point)
+    elif command == "title":
+        windows = [w for w in app or [] if w.getState().contains(pyatspi.STATE_ACTIVE)]
+        result = windows[0].name if windows else None
     elif command == "showing":
         result = []
         for window in app or []:
             menu_items_showing(window, result, gtk4(app))
     else:
-        sys.exit("usage: ax_probe.py checked|text|offset|value|scrolled PID X Y | showing PID")
+        sys.exit("usage: ax_probe.py checked|text|offset|value|scrolled PID X Y | showing|title PID")
     print(json.dumps(result, ensure_ascii=False))
 
 

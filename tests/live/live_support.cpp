@@ -73,8 +73,8 @@ RunningApplication::~RunningApplication() {
 
 void RunningApplication::signal(int number) const { ::kill(pid_, number); }
 
-bool waitUntilReadable(Agent& agent, pid_t pid) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(15);
+bool waitUntilReadable(Agent& agent, pid_t pid, std::chrono::seconds patience) {
+  const auto deadline = std::chrono::steady_clock::now() + patience;
   while (std::chrono::steady_clock::now() < deadline) {
     Json front = agent.ask({{"cmd", "front_pid"}});
     if (front.is_object() && front.value("pid", 0) == pid) {

@@ -47,8 +47,9 @@ class RunningApplication {
 };
 
 // Waits until the application is frontmost and its focused window lists at least one
-// element; false when that does not happen in time.
-bool waitUntilReadable(Agent& agent, pid_t pid);
+// element; false when that does not happen within patience.
+bool waitUntilReadable(Agent& agent, pid_t pid,
+                       std::chrono::seconds patience = std::chrono::seconds(15));
 
 // The first record of els with this role whose label equals label; null when none.
 Json recordWith(const Json& els, const std::string& role, const std::string& label);
