@@ -467,8 +467,9 @@ GObjectPtr<AtspiAccessible> deepestAt(AtspiSession& session, AtspiAccessible* wi
   const auto lateAnswersEnd = std::chrono::steady_clock::now() + kLateHitTestWait;
   HitTestDescent descent = descendTo(session, window, x, y);
   // A window holds something at every point inside it, so a descent that did not leave it
-  // met content not filled in yet.
-  while (quirks.hitTestsAnswerLate && descent.node.get() == window && session.responsive(window) &&
+  // met content not filled in yet. (Hit tests start at a window found to hold the point.)
+  const bool waitsForLateAnswers = quirks.hitTestsAnswerLate && isWindowRole(session.role(window));
+  while (waitsForLateAnswers && descent.node.get() == window && session.responsive(window) &&
          std::chrono::steady_clock::now() < lateAnswersEnd) {
     std::this_thread::sleep_for(kLateHitTestPoll);
     descent = descendTo(session, window, x, y);
