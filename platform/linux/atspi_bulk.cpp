@@ -21,14 +21,6 @@ std::shared_ptr<AtspiAccessible> share(AtspiAccessible* node) {
   return shareGObject(static_cast<AtspiAccessible*>(g_object_ref(node)));
 }
 
-// Whether libatspi holds the property of the object and answers it without a call. It never
-// trusts what it holds of transient objects.
-bool held(AtspiAccessible* node, AtspiCache property) {
-  const guint needed = property | ATSPI_CACHE_STATES;
-  return (node->cached_properties & needed) == needed && node->states != nullptr &&
-         !atspi_state_set_contains(node->states, ATSPI_STATE_TRANSIENT);
-}
-
 bool offersCollection(AtspiAccessible* node) {
   GArrayPtr names(atspi_accessible_get_interfaces(node));
   for (guint i = 0; names && i < names->len; ++i) {
@@ -132,6 +124,15 @@ bool namesCollection(GVariant* reply) {
 
 }  // namespace
 
+std::optional<GObjectPtr<AtspiAccessible>> objectOfAnswer(AtspiAccessible* asked,
+                                                          const gchar* bus, const gchar* path) {
+  Objects objects(asked);
+  if (!objects.usable()) return std::nullopt;
+  std::optional<AtspiAccessible*> object = objectIn(bus, path, objects);
+  if (!object) return std::nullopt;
+  return GObjectPtr<AtspiAccessible>(*object);
+}
+
 void ChildrenAhead::beginRequest() {
   known_.clear();
   waiting_.clear();
@@ -202,13 +203,13 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
   std::vector<std::pair<std::size_t, bool>> asked;  // member, whether states (else interfaces)
   for (std::size_t i = 0; i < level.size(); ++i) {
     AtspiAccessible* member = level[i].node.get();
-    if (held(member, ATSPI_CACHE_STATES)) {
+    if (holds(member, ATSPI_CACHE_STATES)) {
       level[i].failed = atspi_state_set_contains(member->states, ATSPI_STATE_MANAGES_DESCENDANTS);
     } else {
       calls.push_back(call(level[i], kAccessible, "GetState", nullptr));
       asked.emplace_back(i, true);
     }
-    if (held(member, ATSPI_CACHE_INTERFACES)) {
+    if (holds(member, ATSPI_CACHE_INTERFACES)) {
       level[i].searched = offersCollection(member);
     } else {
       calls.push_back(call(level[i], kAccessible, "GetInterfaces", nullptr));

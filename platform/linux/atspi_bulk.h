@@ -21,6 +21,12 @@ namespace deskhand::platform::linux_desktop {
 
 class AtspiSession;
 
+// The object that an answer about asked names by its bus name and path, as libatspi would make
+// it: null for the null path; absent for an object of another application, which only
+// libatspi's own reads resolve.
+std::optional<GObjectPtr<AtspiAccessible>> objectOfAnswer(AtspiAccessible* asked,
+                                                          const gchar* bus, const gchar* path);
+
 class ChildrenAhead {
  public:
   // Off: children() always declines, and every read is the caller's own, one object at a time.

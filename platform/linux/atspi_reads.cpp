@@ -3,6 +3,8 @@
 #include <deque>
 #include <string_view>
 
+#include "platform/linux/atspi_bulk.h"
+
 namespace deskhand::platform::linux_desktop {
 
 namespace {
@@ -94,12 +96,51 @@ std::vector<GObjectPtr<AtspiAccessible>> childrenOneByOne(AtspiSession& session,
 
 std::vector<GObjectPtr<AtspiAccessible>> rawChildren(AtspiSession& session, AtspiAccessible* node) {
   ChildrenAhead& ahead = session.childrenAhead();
-  if (session.responsive(node)) {
-    if (auto read = ahead.children(session, node)) return std::move(*read);
+  std::optional<std::vector<GObjectPtr<AtspiAccessible>>> read;
+  if (session.responsive(node)) read = ahead.children(session, node);
+  if (!read) {
+    read = childrenOneByOne(session, node);
+    ahead.handedOut(*read);
   }
-  std::vector<GObjectPtr<AtspiAccessible>> children = childrenOneByOne(session, node);
-  ahead.handedOut(children);
-  return children;
+  session.readsAhead().handedOut(*read);
+  return std::move(*read);
+}
+
+// The answer read ahead for the object (see ReadsAhead): absent when the caller reads itself,
+// null when the call failed.
+std::optional<GVariant*> answered(AtspiSession& session, AtspiAccessible* node, AheadCall call) {
+  return session.readsAhead().answer(session, node, call);
+}
+
+// A property's value from a Get answer, when it has the type libatspi expects.
+GVariant* propertyIn(GVariant* answer, const GVariantType* type) {
+  if (answer == nullptr) return nullptr;
+  GVariant* boxed = nullptr;
+  g_variant_get(answer, "(v)", &boxed);
+  if (g_variant_is_of_type(boxed, type)) return boxed;
+  g_variant_unref(boxed);
+  return nullptr;
+}
+
+// Gives libatspi the attributes of a GetAttributes answer to hold, as it holds those it reads
+// itself, so that this read and the next requests' read them without a call.
+void holdAttributes(AtspiAccessible* node, GVariant* answer) {
+  GHashTable* attributes = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
+  GVariantIter* pairs = nullptr;
+  g_variant_get(answer, "(a{ss})", &pairs);
+  gchar* key = nullptr;
+  gchar* value = nullptr;
+  // A repeated key keeps its last value, as in libatspi's own table.
+  while (g_variant_iter_next(pairs, "{ss}", &key, &value)) g_hash_table_insert(attributes, key, value);
+  g_variant_iter_free(pairs);
+  if (node->attributes != nullptr) g_hash_table_unref(node->attributes);
+  node->attributes = attributes;
+  node->cached_properties |= ATSPI_CACHE_ATTRIBUTES;
+}
+
+std::string stringProperty(GVariant* answer) {
+  VariantPtr value(propertyIn(answer, G_VARIANT_TYPE_STRING));
+  return value ? g_variant_get_string(value.get(), nullptr) : "";
 }
 
 bool hasTextChild(AtspiSession& session, AtspiAccessible* node) {
@@ -202,12 +243,22 @@ AxRole translatedRole(NodeFacts& facts) {
   return translateRole(context);
 }
 
-std::string visibleName(AtspiAccessible* node) {
+std::string visibleName(AtspiSession& session, AtspiAccessible* node) {
+  if (!holds(node, ATSPI_CACHE_NAME)) {
+    if (auto answer = answered(session, node, AheadCall::Name)) {
+      return trimTrailing(stringProperty(*answer));
+    }
+  }
   GErrorSlot error;
   return trimTrailing(takeString(atspi_accessible_get_name(node, error.out())));
 }
 
-std::string visibleDescription(AtspiAccessible* node) {
+std::string visibleDescription(AtspiSession& session, AtspiAccessible* node) {
+  if (!holds(node, ATSPI_CACHE_DESCRIPTION)) {
+    if (auto answer = answered(session, node, AheadCall::Description)) {
+      return trimTrailing(stringProperty(*answer));
+    }
+  }
   GErrorSlot error;
   return trimTrailing(takeString(atspi_accessible_get_description(node, error.out())));
 }
@@ -217,13 +268,23 @@ Value valueOf(NodeFacts& facts) {
   const AtspiRole role = facts.role();
   if (role == ATSPI_ROLE_PASSWORD_TEXT || role == ATSPI_ROLE_INVALID) return {};
   if (isCheckable(role)) return Value(facts.has(ATSPI_STATE_CHECKED) ? 1 : 0);
+  AtspiSession& session = facts.session();
   if (isNumeric(role)) {
-    GObjectPtr<AtspiValue> value(atspi_accessible_get_value_iface(node));
-    if (value) {
+    if (auto answer = answered(session, node, AheadCall::CurrentValue)) {
+      if (VariantPtr current{propertyIn(*answer, G_VARIANT_TYPE_DOUBLE)}) {
+        return Value(g_variant_get_double(current.get()));
+      }
+    } else if (GObjectPtr<AtspiValue> value{atspi_accessible_get_value_iface(node)}) {
       GErrorSlot error;
       const double current = atspi_value_get_current_value(value.get(), error.out());
       if (!error) return Value(current);
     }
+  }
+  if (auto answer = answered(session, node, AheadCall::Text)) {
+    if (*answer == nullptr) return {};
+    const gchar* contents = nullptr;
+    g_variant_get(*answer, "(&s)", &contents);
+    return Value(std::string(contents));
   }
   GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(node));
   if (!text) return {};
@@ -233,7 +294,14 @@ Value valueOf(NodeFacts& facts) {
   return Value(std::move(contents));
 }
 
-std::optional<std::string> objectAttribute(AtspiAccessible* node, const char* name) {
+std::optional<std::string> objectAttribute(AtspiSession& session, AtspiAccessible* node,
+                                           const char* name) {
+  if (!holds(node, ATSPI_CACHE_ATTRIBUTES)) {
+    if (auto answer = answered(session, node, AheadCall::Attributes)) {
+      if (*answer == nullptr) return std::nullopt;
+      holdAttributes(node, *answer);
+    }
+  }
   GErrorSlot error;
   GHashTablePtr attributes(atspi_accessible_get_attributes(node, error.out()));
   if (error || !attributes) return std::nullopt;
@@ -242,7 +310,14 @@ std::optional<std::string> objectAttribute(AtspiAccessible* node, const char* na
   return std::string(value);
 }
 
-std::optional<AtspiRect> extentsOf(AtspiAccessible* node) {
+std::optional<AtspiRect> extentsOf(AtspiSession& session, AtspiAccessible* node) {
+  if (auto answer = answered(session, node, AheadCall::Extents)) {
+    if (*answer == nullptr) return std::nullopt;
+    AtspiRect rect;
+    g_variant_get(*answer, "((iiii))", &rect.x, &rect.y, &rect.width, &rect.height);
+    if (rect.x == kNowhere || rect.y == kNowhere) return std::nullopt;
+    return rect;
+  }
   GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(node));
   if (!component) return std::nullopt;
   GErrorSlot error;
@@ -288,7 +363,27 @@ Element parentOf(const AtspiElement& element) {
   return wrapNode(parent.release(), inMenu ? Facet::Menu : Facet::Node, element.reach());
 }
 
-Element labelledBy(AtspiAccessible* node) {
+Element labelledBy(AtspiSession& session, AtspiAccessible* node) {
+  if (auto answer = answered(session, node, AheadCall::Relations)) {
+    if (*answer == nullptr) return {};
+    GVariantIter* relations = nullptr;
+    g_variant_get(*answer, "(a(ua(so)))", &relations);
+    guint32 type = 0;
+    GVariantIter* targets = nullptr;
+    // The first target of the first relation of that type that names an object, as below.
+    std::optional<GObjectPtr<AtspiAccessible>> label{nullptr};
+    while (label && !*label && g_variant_iter_next(relations, "(ua(so))", &type, &targets)) {
+      const gchar* bus = nullptr;
+      const gchar* path = nullptr;
+      if (type == ATSPI_RELATION_LABELLED_BY && g_variant_iter_next(targets, "(&s&o)", &bus, &path)) {
+        label = objectOfAnswer(node, bus, path);
+      }
+      g_variant_iter_free(targets);
+    }
+    g_variant_iter_free(relations);
+    // A label in another application is left to libatspi's own read below.
+    if (label) return wrapNode(label->release());
+  }
   GErrorSlot error;
   GArrayPtr relations(atspi_accessible_get_relation_set(node, error.out()));
   if (error || !relations) return {};

@@ -14,6 +14,12 @@ namespace {
 constexpr auto kCacheMask = static_cast<AtspiCache>(ATSPI_CACHE_ALL & ~ATSPI_CACHE_CHILDREN);
 }  // namespace
 
+bool holds(AtspiAccessible* node, AtspiCache property) {
+  const guint needed = property | ATSPI_CACHE_STATES;
+  return (node->cached_properties & needed) == needed && node->states != nullptr &&
+         !atspi_state_set_contains(node->states, ATSPI_STATE_TRANSIENT);
+}
+
 void applyCachePolicy(AtspiAccessible* node) {
   AtspiApplication* app = node != nullptr ? ATSPI_OBJECT(node)->app : nullptr;
   if (app != nullptr && app->cache != kCacheMask) atspi_accessible_set_cache_mask(node, kCacheMask);
@@ -25,7 +31,7 @@ std::string busNameOf(AtspiAccessible* node) {
   return app != nullptr && app->bus_name != nullptr ? app->bus_name : "";
 }
 
-AtspiSession::AtspiSession(bool readAhead) : childrenAhead_(readAhead) {
+AtspiSession::AtspiSession(bool readAhead) : childrenAhead_(readAhead), readsAhead_(readAhead) {
   // libatspi reports a missing bus only here: any later call without one ends the process
   // (g_error), so nothing below touches libatspi unless this went well.
   const int init = atspi_init();
@@ -42,6 +48,7 @@ void AtspiSession::beginRequest() {
   applications_.clear();
   roles_.clear();
   childrenAhead_.beginRequest();
+  readsAhead_.beginRequest();
   webAccessibility.reset();
 }
 
@@ -68,6 +75,12 @@ AtspiRole AtspiSession::role(AtspiAccessible* node) {
   roles_.emplace(node,
                  KnownRole{shareGObject(static_cast<AtspiAccessible*>(g_object_ref(node))), role});
   return role;
+}
+
+std::optional<AtspiRole> AtspiSession::knownRole(AtspiAccessible* node) const {
+  if (auto known = roles_.find(node); known != roles_.end()) return known->second.role;
+  if (holds(node, ATSPI_CACHE_ROLE)) return node->role;
+  return std::nullopt;
 }
 
 CallTimer::~CallTimer() {

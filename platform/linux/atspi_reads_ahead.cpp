@@ -1,0 +1,123 @@
+#include "platform/linux/atspi_reads_ahead.h"
+
+#include "platform/linux/atspi_pipeline.h"
+#include "platform/linux/atspi_session.h"
+
+namespace deskhand::platform::linux_desktop {
+
+namespace {
+
+// At most this many objects are asked in one wait, so that a walk that stops early (a reply
+// limit, the time bound) has asked few objects it never visits.
+constexpr std::size_t kBatchObjects = 256;
+constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+
+// The call that libatspi makes for the read, so that the answer is the one it would get.
+PipelinedCall callFor(AtspiAccessible* node, AheadCall call) {
+  const std::string path = ATSPI_OBJECT(node)->path;
+  switch (call) {
+    case AheadCall::Extents:
+      return {path, "org.a11y.atspi.Component", "GetExtents",
+              g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN))};
+    case AheadCall::Text:
+      return {path, "org.a11y.atspi.Text", "GetText", g_variant_new("(ii)", 0, -1)};
+    case AheadCall::CurrentValue:
+      return {path, kProperties, "Get",
+              g_variant_new("(ss)", "org.a11y.atspi.Value", "CurrentValue")};
+    case AheadCall::Relations:
+      return {path, kAccessible, "GetRelationSet", nullptr};
+    case AheadCall::Attributes:
+      return {path, kAccessible, "GetAttributes", nullptr};
+    case AheadCall::Name:
+      return {path, kProperties, "Get", g_variant_new("(ss)", kAccessible, "Name")};
+    case AheadCall::Description:
+      break;
+  }
+  return {path, kProperties, "Get", g_variant_new("(ss)", kAccessible, "Description")};
+}
+
+// False only when libatspi holds what the object offers and the call's interface is not among
+// it: the call would fail, as libatspi's read fails without a call.
+bool mayOffer(AtspiAccessible* node, AheadCall call) {
+  if (!holds(node, ATSPI_CACHE_INTERFACES)) return true;
+  switch (call) {
+    case AheadCall::Extents:
+      return GObjectPtr<AtspiComponent>(atspi_accessible_get_component_iface(node)) != nullptr;
+    case AheadCall::Text:
+      return GObjectPtr<AtspiText>(atspi_accessible_get_text_iface(node)) != nullptr;
+    case AheadCall::CurrentValue:
+      return GObjectPtr<AtspiValue>(atspi_accessible_get_value_iface(node)) != nullptr;
+    default:
+      return true;
+  }
+}
+
+// Transient objects come and go as the toolkit is asked about them; asking them ahead would
+// make objects the walk may never visit.
+bool lasting(AtspiAccessible* node) { return holds(node, ATSPI_CACHE_STATES); }
+
+}  // namespace
+
+void ReadsAhead::beginRequest() {
+  entries_.clear();
+  order_.clear();
+  for (auto& roles : askedRoles_) roles.clear();
+}
+
+void ReadsAhead::handedOut(const std::vector<GObjectPtr<AtspiAccessible>>& objects) {
+  if (!on_) return;
+  for (const auto& object : objects) {
+    AtspiAccessible* node = object.get();
+    if (entries_.contains(node)) continue;
+    entries_.emplace(node, Entry{shareGObject(static_cast<AtspiAccessible*>(g_object_ref(node))),
+                                 order_.size()});
+    order_.push_back(node);
+  }
+}
+
+std::optional<GVariant*> ReadsAhead::answer(AtspiSession& session, AtspiAccessible* node,
+                                            AheadCall call) {
+  const auto found = entries_.find(node);
+  if (found == entries_.end() || !lasting(node)) return std::nullopt;
+  Entry& entry = found->second;
+  auto& answer = entry.answers[static_cast<std::size_t>(call)];
+  if (!answer) {
+    if (!session.responsive(node) || !mayOffer(node, call)) return nullptr;
+    readAhead(session, entry, call);
+  }
+  return answer ? answer->get() : nullptr;
+}
+
+void ReadsAhead::readAhead(AtspiSession& session, Entry& asked, AheadCall call) {
+  const auto slot = static_cast<std::size_t>(call);
+  auto& roles = askedRoles_[slot];
+  if (std::optional<AtspiRole> role = session.knownRole(asked.node.get())) roles.insert(*role);
+  const AtspiApplication* app = ATSPI_OBJECT(asked.node.get())->app;
+  std::vector<Entry*> batch{&asked};
+  for (std::size_t i = asked.position + 1; i < order_.size() && batch.size() < kBatchObjects;
+       ++i) {
+    Entry& next = entries_.at(order_[i]);
+    AtspiAccessible* node = next.node.get();
+    if (next.answers[slot] || ATSPI_OBJECT(node)->app != app || !lasting(node) ||
+        !mayOffer(node, call)) {
+      continue;
+    }
+    std::optional<AtspiRole> role = session.knownRole(node);
+    if (role && roles.contains(*role)) batch.push_back(&next);
+  }
+  std::vector<PipelinedCall> calls;
+  calls.reserve(batch.size());
+  for (const Entry* entry : batch) calls.push_back(callFor(entry->node.get(), call));
+  PipelinedAnswers answers = callAll(ATSPI_OBJECT(asked.node.get())->app, calls, session.timeout());
+  if (answers.timedOut) {
+    // Nothing an application says while it runs out of time is trusted.
+    session.markUnresponsive(asked.node.get());
+    return;
+  }
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    batch[i]->answers[slot] = std::move(answers.replies[i]);
+  }
+}
+
+}  // namespace deskhand::platform::linux_desktop

@@ -1,0 +1,68 @@
+// The reads a walk makes of each object it lists (extents, text, value, relations, attributes,
+// name and description where libatspi holds none), made for many objects in one wait. A walk
+// hands out objects in the order it will visit them and reads the same things of objects of
+// the same role: when it asks one of these reads of an object, the same call goes at once to
+// the objects handed out after it whose role was asked it before in this request, and their
+// answers wait for the walk. Transient objects (the rows and cells of lists that manage their
+// descendants) are never asked ahead: they are read when the walk asks, one at a time.
+#pragma once
+
+#include <atspi/atspi.h>
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/linux/gobject_ptr.h"
+
+namespace deskhand::platform::linux_desktop {
+
+class AtspiSession;
+
+enum class AheadCall {
+  Extents,       // Component.GetExtents in screen coordinates: (iiii)
+  Text,          // Text.GetText of the whole text: (s)
+  CurrentValue,  // the Value interface's CurrentValue property: (v)
+  Relations,     // Accessible.GetRelationSet: (a(ua(so)))
+  Attributes,    // Accessible.GetAttributes: (a{ss})
+  Name,          // the Accessible interface's Name property: (v)
+  Description,   // the Accessible interface's Description property: (v)
+};
+inline constexpr std::size_t kAheadCalls = 7;
+
+class ReadsAhead {
+ public:
+  // Off: answer() always declines.
+  explicit ReadsAhead(bool on) : on_(on) {}
+
+  // Forgets what the previous request read.
+  void beginRequest();
+  // Objects the walk may visit, in the order it will visit them.
+  void handedOut(const std::vector<GObjectPtr<AtspiAccessible>>& objects);
+
+  // The answer to the call for node: its body, or null when the call failed or its application
+  // stopped answering. Absent when node is not read this way (never handed out, transient),
+  // and the caller reads it itself.
+  std::optional<GVariant*> answer(AtspiSession& session, AtspiAccessible* node, AheadCall call);
+
+ private:
+  using Shared = std::shared_ptr<AtspiAccessible>;
+  struct Entry {
+    Shared node;  // held so that its address names no other object
+    std::size_t position;
+    std::array<std::optional<VariantPtr>, kAheadCalls> answers = {};
+  };
+  // Makes the call for node and the objects after it that are likely to be asked it too.
+  void readAhead(AtspiSession& session, Entry& asked, AheadCall call);
+
+  bool on_;
+  std::unordered_map<AtspiAccessible*, Entry> entries_;
+  std::vector<AtspiAccessible*> order_;  // handed out, in order
+  std::array<std::unordered_set<AtspiRole>, kAheadCalls> askedRoles_;
+};
+
+}  // namespace deskhand::platform::linux_desktop
