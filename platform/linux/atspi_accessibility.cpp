@@ -168,7 +168,7 @@ Value AtspiAccessibility::read(const AtspiElement& element, NodeFacts& facts,
       return Value(Value::Array(children.begin(), children.end()));
     }
     case Attribute::Parent: {
-      Element parent = parentOf(element);
+      Element parent = parentOf(session_, element);
       const AtspiElement* ref = unwrap(parent);
       // The desktop above the applications is no element of the vocabulary.
       if (ref != nullptr && roleOf(ref->node()) == ATSPI_ROLE_DESKTOP_FRAME) return {};
@@ -214,7 +214,7 @@ Value AtspiAccessibility::readMenu(const AtspiElement& element, NodeFacts& facts
       return Value(Value::Array(children.begin(), children.end()));
     }
     case Attribute::Parent:
-      return elementValue(parentOf(element));
+      return elementValue(parentOf(session_, element));
     default:
       return {};
   }

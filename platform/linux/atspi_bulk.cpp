@@ -83,31 +83,11 @@ GVariant* everyChildSearch() {
       "(([0, 0], 1, @a{ss} {}, 1, [0, 0, 0, 0], 1, @as [], 1, false), @u 1, 0, false)");
 }
 
-// Gives libatspi the states of a GetState answer to hold, as it holds those it reads itself
-// (its handlers of state changes keep them current), so that the walk's reads of them make no
-// call of their own. Transient objects are left alone: libatspi never uses what it holds of them.
-// True when the object manages its descendants.
-bool holdStates(AtspiAccessible* node, GVariant* reply) {
-  GVariantIter* words = nullptr;
-  g_variant_get(reply, "(au)", &words);
-  GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
-  guint32 word = 0;
-  for (int i = 0; g_variant_iter_next(words, "u", &word); ++i) {
-    for (int bit = 0; bit < 32; ++bit) {
-      if ((word >> bit) & 1U) {
-        const auto state = static_cast<AtspiStateType>(i * 32 + bit);
-        g_array_append_val(states, state);
-      }
-    }
-  }
-  g_variant_iter_free(words);
-  GObjectPtr<AtspiStateSet> set(atspi_state_set_new(states));
-  g_array_free(states, TRUE);
-  if (!atspi_state_set_contains(set.get(), ATSPI_STATE_TRANSIENT)) {
-    if (node->states != nullptr) g_object_unref(node->states);
-    node->states = static_cast<AtspiStateSet*>(g_object_ref(set.get()));
-    node->cached_properties |= ATSPI_CACHE_STATES;
-  }
+// Gives libatspi the states of a GetState answer to hold; true when the object manages its
+// descendants.
+bool holdAnsweredStates(AtspiAccessible* node, GVariant* reply) {
+  GObjectPtr<AtspiStateSet> set = statesOfAnswer(reply);
+  holdStates(node, set.get());
   return atspi_state_set_contains(set.get(), ATSPI_STATE_MANAGES_DESCENDANTS);
 }
 
@@ -123,6 +103,32 @@ bool namesCollection(GVariant* reply) {
 }
 
 }  // namespace
+
+GObjectPtr<AtspiStateSet> statesOfAnswer(GVariant* reply) {
+  GVariantIter* words = nullptr;
+  g_variant_get(reply, "(au)", &words);
+  GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
+  guint32 word = 0;
+  for (int i = 0; g_variant_iter_next(words, "u", &word); ++i) {
+    for (int bit = 0; bit < 32; ++bit) {
+      if ((word >> bit) & 1U) {
+        const auto state = static_cast<AtspiStateType>(i * 32 + bit);
+        g_array_append_val(states, state);
+      }
+    }
+  }
+  g_variant_iter_free(words);
+  GObjectPtr<AtspiStateSet> set(atspi_state_set_new(states));
+  g_array_free(states, TRUE);
+  return set;
+}
+
+void holdStates(AtspiAccessible* node, AtspiStateSet* set) {
+  if (atspi_state_set_contains(set, ATSPI_STATE_TRANSIENT)) return;
+  if (node->states != nullptr) g_object_unref(node->states);
+  node->states = static_cast<AtspiStateSet*>(g_object_ref(set));
+  node->cached_properties |= ATSPI_CACHE_STATES;
+}
 
 std::optional<GObjectPtr<AtspiAccessible>> objectOfAnswer(AtspiAccessible* asked,
                                                           const gchar* bus, const gchar* path) {
@@ -224,7 +230,7 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
     if (reply == nullptr) {
       member.failed = true;
     } else if (asked[a].second) {
-      member.failed = holdStates(member.node.get(), reply) || member.failed;
+      member.failed = holdAnsweredStates(member.node.get(), reply) || member.failed;
     } else {
       member.searched = namesCollection(reply);
     }

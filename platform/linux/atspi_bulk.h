@@ -26,6 +26,12 @@ class AtspiSession;
 // libatspi's own reads resolve.
 std::optional<GObjectPtr<AtspiAccessible>> objectOfAnswer(AtspiAccessible* asked,
                                                           const gchar* bus, const gchar* path);
+// The states of a GetState answer.
+GObjectPtr<AtspiStateSet> statesOfAnswer(GVariant* reply);
+// Gives libatspi states to hold, as it holds those it reads itself (its handlers of state
+// changes keep them current), so that later reads of them make no call of their own.
+// Transient objects are left alone: libatspi never uses what it holds of them.
+void holdStates(AtspiAccessible* node, AtspiStateSet* set);
 
 class ChildrenAhead {
  public:

@@ -138,6 +138,14 @@ void holdAttributes(AtspiAccessible* node, GVariant* answer) {
   node->cached_properties |= ATSPI_CACHE_ATTRIBUTES;
 }
 
+// Gives libatspi a name or description to hold, as it holds those it reads itself (its
+// handlers of their changes keep them current), for this read and the next requests'.
+void holdString(gchar*& field, AtspiCache property, AtspiAccessible* node, const std::string& text) {
+  g_free(field);
+  field = g_strdup(text.c_str());
+  node->cached_properties |= property;
+}
+
 std::string stringProperty(GVariant* answer) {
   VariantPtr value(propertyIn(answer, G_VARIANT_TYPE_STRING));
   return value ? g_variant_get_string(value.get(), nullptr) : "";
@@ -198,6 +206,17 @@ bool NodeFacts::usable() {
 
 StateSet::StateSet(AtspiAccessible* node) : set_(atspi_accessible_get_state_set(node)) {}
 
+StateSet::StateSet(AtspiSession& session, AtspiAccessible* node) {
+  std::optional<GVariant*> answer;
+  if (!holds(node, ATSPI_CACHE_STATES)) answer = answered(session, node, AheadCall::States);
+  if (!answer) {
+    set_.reset(atspi_accessible_get_state_set(node));
+  } else if (*answer != nullptr) {
+    set_ = statesOfAnswer(*answer);
+    holdStates(node, set_.get());
+  }
+}
+
 bool StateSet::has(AtspiStateType state) const {
   return set_ && atspi_state_set_contains(set_.get(), state);
 }
@@ -213,7 +232,7 @@ const AtspiElement* unwrap(const Element& element) {
 }
 
 bool NodeFacts::has(AtspiStateType state) {
-  if (!states_) states_.emplace(node_);
+  if (!states_) states_.emplace(session_, node_);
   return states_->has(state);
 }
 
@@ -223,7 +242,25 @@ AtspiRole roleOf(AtspiAccessible* node) {
   return error ? ATSPI_ROLE_INVALID : role;
 }
 
-AtspiRole parentRoleOf(AtspiAccessible* node) {
+AtspiRole parentRoleOf(AtspiSession& session, AtspiAccessible* node) {
+  if (!holds(node, ATSPI_CACHE_PARENT)) {
+    if (auto answer = answered(session, node, AheadCall::Parent)) {
+      const gchar* bus = nullptr;
+      const gchar* path = nullptr;
+      VariantPtr named{propertyIn(*answer, G_VARIANT_TYPE("(so)"))};
+      if (!named) return ATSPI_ROLE_INVALID;
+      g_variant_get(named.get(), "(&s&o)", &bus, &path);
+      // A parent in another application is left to libatspi's own read below; one of this
+      // application is held as libatspi holds the parent it reads itself.
+      if (auto parent = objectOfAnswer(node, bus, path)) {
+        const AtspiRole role = *parent ? roleOf(parent->get()) : ATSPI_ROLE_INVALID;
+        if (node->accessible_parent != nullptr) g_object_unref(node->accessible_parent);
+        node->accessible_parent = parent->release();
+        node->cached_properties |= ATSPI_CACHE_PARENT;
+        return role;
+      }
+    }
+  }
   GErrorSlot error;
   GObjectPtr<AtspiAccessible> parent(atspi_accessible_get_parent(node, error.out()));
   return parent ? roleOf(parent.get()) : ATSPI_ROLE_INVALID;
@@ -232,7 +269,9 @@ AtspiRole parentRoleOf(AtspiAccessible* node) {
 AxRole translatedRole(NodeFacts& facts) {
   RoleContext context;
   context.role = facts.role();
-  if (roleNeedsParent(context.role)) context.parentRole = parentRoleOf(facts.node());
+  if (roleNeedsParent(context.role)) {
+    context.parentRole = parentRoleOf(facts.session(), facts.node());
+  }
   if (context.role == ATSPI_ROLE_TEXT || context.role == ATSPI_ROLE_ENTRY) {
     context.multiLine = facts.has(ATSPI_STATE_MULTI_LINE);
   }
@@ -246,7 +285,10 @@ AxRole translatedRole(NodeFacts& facts) {
 std::string visibleName(AtspiSession& session, AtspiAccessible* node) {
   if (!holds(node, ATSPI_CACHE_NAME)) {
     if (auto answer = answered(session, node, AheadCall::Name)) {
-      return trimTrailing(stringProperty(*answer));
+      if (*answer == nullptr) return "";
+      std::string text = stringProperty(*answer);
+      holdString(node->name, ATSPI_CACHE_NAME, node, text);
+      return trimTrailing(std::move(text));
     }
   }
   GErrorSlot error;
@@ -256,7 +298,10 @@ std::string visibleName(AtspiSession& session, AtspiAccessible* node) {
 std::string visibleDescription(AtspiSession& session, AtspiAccessible* node) {
   if (!holds(node, ATSPI_CACHE_DESCRIPTION)) {
     if (auto answer = answered(session, node, AheadCall::Description)) {
-      return trimTrailing(stringProperty(*answer));
+      if (*answer == nullptr) return "";
+      std::string text = stringProperty(*answer);
+      holdString(node->description, ATSPI_CACHE_DESCRIPTION, node, text);
+      return trimTrailing(std::move(text));
     }
   }
   GErrorSlot error;
@@ -296,18 +341,22 @@ Value valueOf(NodeFacts& facts) {
 
 std::optional<std::string> objectAttribute(AtspiSession& session, AtspiAccessible* node,
                                            const char* name) {
+  const auto valueIn = [name](GHashTable* attributes) -> std::optional<std::string> {
+    const auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, name));
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
   if (!holds(node, ATSPI_CACHE_ATTRIBUTES)) {
     if (auto answer = answered(session, node, AheadCall::Attributes)) {
       if (*answer == nullptr) return std::nullopt;
       holdAttributes(node, *answer);
+      return valueIn(node->attributes);
     }
   }
   GErrorSlot error;
   GHashTablePtr attributes(atspi_accessible_get_attributes(node, error.out()));
   if (error || !attributes) return std::nullopt;
-  const auto* value = static_cast<const char*>(g_hash_table_lookup(attributes.get(), name));
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
+  return valueIn(attributes.get());
 }
 
 std::optional<AtspiRect> extentsOf(AtspiSession& session, AtspiAccessible* node) {
@@ -331,7 +380,8 @@ std::vector<Element> childrenOf(AtspiSession& session, const AtspiElement& eleme
   AtspiAccessible* node = element.node();
   const Reach reach = element.reach();
   std::vector<Element> result;
-  if (element.facet() == Facet::Node && opensMenu(roleOf(node), parentRoleOf(node))) {
+  if (element.facet() == Facet::Node &&
+      opensMenu(session.role(node), parentRoleOf(session, node))) {
     // The menu is this same object; on screen only while it is open.
     if (reach == Reach::OnScreen && !menuOpen(node)) return result;
     result.push_back(wrapNode(
@@ -350,7 +400,7 @@ std::vector<Element> childrenOf(AtspiSession& session, const AtspiElement& eleme
   return result;
 }
 
-Element parentOf(const AtspiElement& element) {
+Element parentOf(AtspiSession& session, const AtspiElement& element) {
   AtspiAccessible* node = element.node();
   if (element.facet() == Facet::Menu) {
     return wrapNode(static_cast<AtspiAccessible*>(g_object_ref(node)), Facet::Node,
@@ -359,7 +409,7 @@ Element parentOf(const AtspiElement& element) {
   GErrorSlot error;
   GObjectPtr<AtspiAccessible> parent(atspi_accessible_get_parent(node, error.out()));
   if (error || !parent) return {};
-  const bool inMenu = opensMenu(roleOf(parent.get()), parentRoleOf(parent.get()));
+  const bool inMenu = opensMenu(roleOf(parent.get()), parentRoleOf(session, parent.get()));
   return wrapNode(parent.release(), inMenu ? Facet::Menu : Facet::Node, element.reach());
 }
 

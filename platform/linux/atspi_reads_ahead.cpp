@@ -31,6 +31,12 @@ PipelinedCall callFor(AtspiAccessible* node, AheadCall call) {
       return {path, kAccessible, "GetAttributes", nullptr};
     case AheadCall::Name:
       return {path, kProperties, "Get", g_variant_new("(ss)", kAccessible, "Name")};
+    case AheadCall::Parent:
+      return {path, kProperties, "Get", g_variant_new("(ss)", kAccessible, "Parent")};
+    case AheadCall::Role:
+      return {path, kAccessible, "GetRole", nullptr};
+    case AheadCall::States:
+      return {path, kAccessible, "GetState", nullptr};
     case AheadCall::Description:
       break;
   }
@@ -53,9 +59,29 @@ bool mayOffer(AtspiAccessible* node, AheadCall call) {
   }
 }
 
-// Transient objects come and go as the toolkit is asked about them; asking them ahead would
-// make objects the walk may never visit.
-bool lasting(AtspiAccessible* node) { return holds(node, ATSPI_CACHE_STATES); }
+// Whether reading the object makes the call: not when libatspi or this request already knows
+// the answer.
+bool unknown(AtspiSession& session, AtspiAccessible* node, AheadCall call) {
+  switch (call) {
+    case AheadCall::Role:
+      return !session.knownRole(node);
+    case AheadCall::States:
+      return !holds(node, ATSPI_CACHE_STATES);
+    case AheadCall::Name:
+      return !holds(node, ATSPI_CACHE_NAME);
+    case AheadCall::Description:
+      return !holds(node, ATSPI_CACHE_DESCRIPTION);
+    case AheadCall::Attributes:
+      return !holds(node, ATSPI_CACHE_ATTRIBUTES);
+    case AheadCall::Parent:
+      return !holds(node, ATSPI_CACHE_PARENT);
+    default:
+      return true;
+  }
+}
+
+// A walk reads these of every object it visits, whatever its role.
+bool readOfEvery(AheadCall call) { return call == AheadCall::Role || call == AheadCall::States; }
 
 }  // namespace
 
@@ -79,7 +105,7 @@ void ReadsAhead::handedOut(const std::vector<GObjectPtr<AtspiAccessible>>& objec
 std::optional<GVariant*> ReadsAhead::answer(AtspiSession& session, AtspiAccessible* node,
                                             AheadCall call) {
   const auto found = entries_.find(node);
-  if (found == entries_.end() || !lasting(node)) return std::nullopt;
+  if (found == entries_.end()) return std::nullopt;
   Entry& entry = found->second;
   auto& answer = entry.answers[static_cast<std::size_t>(call)];
   if (!answer) {
@@ -87,6 +113,16 @@ std::optional<GVariant*> ReadsAhead::answer(AtspiSession& session, AtspiAccessib
     readAhead(session, entry, call);
   }
   return answer ? answer->get() : nullptr;
+}
+
+std::optional<AtspiRole> ReadsAhead::roleRead(AtspiAccessible* node) const {
+  const auto found = entries_.find(node);
+  if (found == entries_.end()) return std::nullopt;
+  const auto& answer = found->second.answers[static_cast<std::size_t>(AheadCall::Role)];
+  if (!answer || !*answer) return std::nullopt;
+  guint32 role = 0;
+  g_variant_get(answer->get(), "(u)", &role);
+  return static_cast<AtspiRole>(role);
 }
 
 void ReadsAhead::readAhead(AtspiSession& session, Entry& asked, AheadCall call) {
@@ -99,12 +135,12 @@ void ReadsAhead::readAhead(AtspiSession& session, Entry& asked, AheadCall call) 
        ++i) {
     Entry& next = entries_.at(order_[i]);
     AtspiAccessible* node = next.node.get();
-    if (next.answers[slot] || ATSPI_OBJECT(node)->app != app || !lasting(node) ||
-        !mayOffer(node, call)) {
+    if (next.answers[slot] || ATSPI_OBJECT(node)->app != app || !mayOffer(node, call) ||
+        !unknown(session, node, call)) {
       continue;
     }
-    std::optional<AtspiRole> role = session.knownRole(node);
-    if (role && roles.contains(*role)) batch.push_back(&next);
+    std::optional<AtspiRole> role = readOfEvery(call) ? std::nullopt : session.knownRole(node);
+    if (readOfEvery(call) || (role && roles.contains(*role))) batch.push_back(&next);
   }
   std::vector<PipelinedCall> calls;
   calls.reserve(batch.size());

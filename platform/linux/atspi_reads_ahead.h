@@ -1,10 +1,12 @@
-// The reads a walk makes of each object it lists (extents, text, value, relations, attributes,
-// name and description where libatspi holds none), made for many objects in one wait. A walk
-// hands out objects in the order it will visit them and reads the same things of objects of
-// the same role: when it asks one of these reads of an object, the same call goes at once to
-// the objects handed out after it whose role was asked it before in this request, and their
-// answers wait for the walk. Transient objects (the rows and cells of lists that manage their
-// descendants) are never asked ahead: they are read when the walk asks, one at a time.
+// The reads a walk makes of each object it visits (role and states, and of those it lists their
+// extents, text, value, relations, attributes, name, description and parent, where libatspi
+// holds none of them), made for many objects in one wait. A walk hands out objects in the order
+// it will visit them, reads the role and states of each, and reads the same further things of
+// objects of the same role: when it asks one of these reads of an object, the same call goes
+// at once to the objects handed out after it (for the further reads, those whose role was
+// asked it before in this request), and their answers wait for the walk. Only objects already
+// handed out are asked: the children of lists that manage their descendants are still read
+// when the walk asks for them.
 #pragma once
 
 #include <atspi/atspi.h>
@@ -31,8 +33,11 @@ enum class AheadCall {
   Attributes,    // Accessible.GetAttributes: (a{ss})
   Name,          // the Accessible interface's Name property: (v)
   Description,   // the Accessible interface's Description property: (v)
+  Parent,        // the Accessible interface's Parent property: (v)
+  Role,          // Accessible.GetRole: (u)
+  States,        // Accessible.GetState: (au)
 };
-inline constexpr std::size_t kAheadCalls = 7;
+inline constexpr std::size_t kAheadCalls = 10;
 
 class ReadsAhead {
  public:
@@ -48,6 +53,8 @@ class ReadsAhead {
   // stopped answering. Absent when node is not read this way (never handed out, transient),
   // and the caller reads it itself.
   std::optional<GVariant*> answer(AtspiSession& session, AtspiAccessible* node, AheadCall call);
+  // The role read ahead for node, without a call.
+  std::optional<AtspiRole> roleRead(AtspiAccessible* node) const;
 
  private:
   using Shared = std::shared_ptr<AtspiAccessible>;

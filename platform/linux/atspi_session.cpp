@@ -15,9 +15,8 @@ constexpr auto kCacheMask = static_cast<AtspiCache>(ATSPI_CACHE_ALL & ~ATSPI_CAC
 }  // namespace
 
 bool holds(AtspiAccessible* node, AtspiCache property) {
-  const guint needed = property | ATSPI_CACHE_STATES;
-  return (node->cached_properties & needed) == needed && node->states != nullptr &&
-         !atspi_state_set_contains(node->states, ATSPI_STATE_TRANSIENT);
+  return (node->cached_properties & property) == property &&
+         (node->states == nullptr || !atspi_state_set_contains(node->states, ATSPI_STATE_TRANSIENT));
 }
 
 void applyCachePolicy(AtspiAccessible* node) {
@@ -69,9 +68,21 @@ void AtspiSession::markUnresponsive(AtspiAccessible* node) {
 
 AtspiRole AtspiSession::role(AtspiAccessible* node) {
   if (auto known = roles_.find(node); known != roles_.end()) return known->second.role;
-  GErrorSlot error;
-  AtspiRole role = atspi_accessible_get_role(node, error.out());
-  if (error) role = ATSPI_ROLE_INVALID;
+  AtspiRole role = ATSPI_ROLE_INVALID;
+  std::optional<GVariant*> answer;
+  if (!holds(node, ATSPI_CACHE_ROLE)) answer = readsAhead_.answer(*this, node, AheadCall::Role);
+  if (answer) {
+    if (*answer != nullptr) {
+      role = *readsAhead_.roleRead(node);
+      // Held as libatspi holds a role it reads itself, for this read and the next requests'.
+      node->role = role;
+      node->cached_properties |= ATSPI_CACHE_ROLE;
+    }
+  } else {
+    GErrorSlot error;
+    role = atspi_accessible_get_role(node, error.out());
+    if (error) role = ATSPI_ROLE_INVALID;
+  }
   roles_.emplace(node,
                  KnownRole{shareGObject(static_cast<AtspiAccessible*>(g_object_ref(node))), role});
   return role;
@@ -80,7 +91,7 @@ AtspiRole AtspiSession::role(AtspiAccessible* node) {
 std::optional<AtspiRole> AtspiSession::knownRole(AtspiAccessible* node) const {
   if (auto known = roles_.find(node); known != roles_.end()) return known->second.role;
   if (holds(node, ATSPI_CACHE_ROLE)) return node->role;
-  return std::nullopt;
+  return readsAhead_.roleRead(node);
 }
 
 CallTimer::~CallTimer() {

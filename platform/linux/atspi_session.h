@@ -97,7 +97,7 @@ class CallTimer {
 };
 
 // Whether libatspi holds the property of the object and answers it without a call. It never
-// trusts what it holds of transient objects.
+// trusts what it holds of objects it knows to be transient.
 bool holds(AtspiAccessible* node, AtspiCache property);
 // Sets the caching of the object's application to what this backend relies on.
 void applyCachePolicy(AtspiAccessible* node);
