@@ -126,25 +126,37 @@ std::optional<AtspiRole> ReadsAhead::roleRead(AtspiAccessible* node) const {
 }
 
 void ReadsAhead::readAhead(AtspiSession& session, Entry& asked, AheadCall call) {
-  const auto slot = static_cast<std::size_t>(call);
-  auto& roles = askedRoles_[slot];
-  if (std::optional<AtspiRole> role = session.knownRole(asked.node.get())) roles.insert(*role);
+  if (std::optional<AtspiRole> role = session.knownRole(asked.node.get())) {
+    askedRoles_[static_cast<std::size_t>(call)].insert(*role);
+  }
   const AtspiApplication* app = ATSPI_OBJECT(asked.node.get())->app;
-  std::vector<Entry*> batch{&asked};
-  for (std::size_t i = asked.position + 1; i < order_.size() && batch.size() < kBatchObjects;
-       ++i) {
+  // Whether the object is likely to be asked the call: every read the walk makes of objects
+  // of its role goes in the same wait, whichever of them the walk asks first.
+  const auto likely = [&](Entry& entry, std::size_t slot) {
+    AtspiAccessible* node = entry.node.get();
+    const auto kind = static_cast<AheadCall>(slot);
+    if (entry.answers[slot] || !mayOffer(node, kind) || !unknown(session, node, kind)) return false;
+    if (readOfEvery(kind)) return true;
+    std::optional<AtspiRole> role = session.knownRole(node);
+    return role && askedRoles_[slot].contains(*role);
+  };
+  std::vector<std::pair<Entry*, std::size_t>> batch{{&asked, static_cast<std::size_t>(call)}};
+  std::size_t objects = 0;
+  for (std::size_t i = asked.position; i < order_.size() && objects < kBatchObjects; ++i) {
     Entry& next = entries_.at(order_[i]);
-    AtspiAccessible* node = next.node.get();
-    if (next.answers[slot] || ATSPI_OBJECT(node)->app != app || !mayOffer(node, call) ||
-        !unknown(session, node, call)) {
-      continue;
+    if (ATSPI_OBJECT(next.node.get())->app != app) continue;
+    const std::size_t before = batch.size();
+    for (std::size_t slot = 0; slot < kAheadCalls; ++slot) {
+      if (&next == &asked && slot == static_cast<std::size_t>(call)) continue;
+      if (likely(next, slot)) batch.emplace_back(&next, slot);
     }
-    std::optional<AtspiRole> role = readOfEvery(call) ? std::nullopt : session.knownRole(node);
-    if (readOfEvery(call) || (role && roles.contains(*role))) batch.push_back(&next);
+    if (batch.size() > before) ++objects;
   }
   std::vector<PipelinedCall> calls;
   calls.reserve(batch.size());
-  for (const Entry* entry : batch) calls.push_back(callFor(entry->node.get(), call));
+  for (const auto& [entry, slot] : batch) {
+    calls.push_back(callFor(entry->node.get(), static_cast<AheadCall>(slot)));
+  }
   PipelinedAnswers answers = callAll(ATSPI_OBJECT(asked.node.get())->app, calls, session.timeout());
   if (answers.timedOut) {
     // Nothing an application says while it runs out of time is trusted.
@@ -152,7 +164,7 @@ void ReadsAhead::readAhead(AtspiSession& session, Entry& asked, AheadCall call) 
     return;
   }
   for (std::size_t i = 0; i < batch.size(); ++i) {
-    batch[i]->answers[slot] = std::move(answers.replies[i]);
+    batch[i].first->answers[batch[i].second] = std::move(answers.replies[i]);
   }
 }
 

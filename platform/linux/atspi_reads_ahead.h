@@ -2,9 +2,10 @@
 // extents, text, value, relations, attributes, name, description and parent, where libatspi
 // holds none of them), made for many objects in one wait. A walk hands out objects in the order
 // it will visit them, reads the role and states of each, and reads the same further things of
-// objects of the same role: when it asks one of these reads of an object, the same call goes
-// at once to the objects handed out after it (for the further reads, those whose role was
-// asked it before in this request), and their answers wait for the walk. Only objects already
+// objects of the same role: when it asks one of these reads of an object, the reads it is
+// likely to ask of the objects handed out after it (role and states of each; the further reads
+// of those whose role was asked them before in this request) go in the same wait, and their
+// answers wait for the walk. Only objects already
 // handed out are asked: the children of lists that manage their descendants are still read
 // when the walk asks for them.
 #pragma once
@@ -63,7 +64,8 @@ class ReadsAhead {
     std::size_t position;
     std::array<std::optional<VariantPtr>, kAheadCalls> answers = {};
   };
-  // Makes the call for node and the objects after it that are likely to be asked it too.
+  // Makes the call for the asked object, together with the calls that it and the objects
+  // after it are likely to be asked.
   void readAhead(AtspiSession& session, Entry& asked, AheadCall call);
 
   bool on_;
