@@ -395,7 +395,8 @@ Element AtspiAccessibility::hitTestFrom(AtspiAccessible* node, int x, int y) {
 
 std::string AtspiAccessibility::title(NodeFacts& facts) {
   const AtspiRole role = facts.role();
-  std::string name = readableName(facts.quirks(), visibleName(session_, facts.node()), isTextual(role));
+  std::string name =
+      readableName(facts.quirks(), visibleName(session_, facts.node()), isTextual(role));
   if (name.empty() && isWindowRole(role)) {
     if (std::optional<ClientWindow> client = clientWindowOf(facts.node())) name = client->name;
   }

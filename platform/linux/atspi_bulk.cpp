@@ -130,8 +130,8 @@ void holdStates(AtspiAccessible* node, AtspiStateSet* set) {
   node->cached_properties |= ATSPI_CACHE_STATES;
 }
 
-std::optional<GObjectPtr<AtspiAccessible>> objectOfAnswer(AtspiAccessible* asked,
-                                                          const gchar* bus, const gchar* path) {
+std::optional<GObjectPtr<AtspiAccessible>> objectOfAnswer(AtspiAccessible* asked, const gchar* bus,
+                                                          const gchar* path) {
   Objects objects(asked);
   if (!objects.usable()) return std::nullopt;
   std::optional<AtspiAccessible*> object = objectIn(bus, path, objects);

@@ -24,8 +24,8 @@ class AtspiSession;
 // The object that an answer about asked names by its bus name and path, as libatspi would make
 // it: null for the null path; absent for an object of another application, which only
 // libatspi's own reads resolve.
-std::optional<GObjectPtr<AtspiAccessible>> objectOfAnswer(AtspiAccessible* asked,
-                                                          const gchar* bus, const gchar* path);
+std::optional<GObjectPtr<AtspiAccessible>> objectOfAnswer(AtspiAccessible* asked, const gchar* bus,
+                                                          const gchar* path);
 // The states of a GetState answer.
 GObjectPtr<AtspiStateSet> statesOfAnswer(GVariant* reply);
 // Gives libatspi states to hold, as it holds those it reads itself (its handlers of state

@@ -131,7 +131,8 @@ void holdAttributes(AtspiAccessible* node, GVariant* answer) {
   gchar* key = nullptr;
   gchar* value = nullptr;
   // A repeated key keeps its last value, as in libatspi's own table.
-  while (g_variant_iter_next(pairs, "{ss}", &key, &value)) g_hash_table_insert(attributes, key, value);
+  while (g_variant_iter_next(pairs, "{ss}", &key, &value))
+    g_hash_table_insert(attributes, key, value);
   g_variant_iter_free(pairs);
   if (node->attributes != nullptr) g_hash_table_unref(node->attributes);
   node->attributes = attributes;
@@ -140,7 +141,8 @@ void holdAttributes(AtspiAccessible* node, GVariant* answer) {
 
 // Gives libatspi a name or description to hold, as it holds those it reads itself (its
 // handlers of their changes keep them current), for this read and the next requests'.
-void holdString(gchar*& field, AtspiCache property, AtspiAccessible* node, const std::string& text) {
+void holdString(gchar*& field, AtspiCache property, AtspiAccessible* node,
+                const std::string& text) {
   g_free(field);
   field = g_strdup(text.c_str());
   node->cached_properties |= property;
@@ -425,7 +427,8 @@ Element labelledBy(AtspiSession& session, AtspiAccessible* node) {
     while (label && !*label && g_variant_iter_next(relations, "(ua(so))", &type, &targets)) {
       const gchar* bus = nullptr;
       const gchar* path = nullptr;
-      if (type == ATSPI_RELATION_LABELLED_BY && g_variant_iter_next(targets, "(&s&o)", &bus, &path)) {
+      if (type == ATSPI_RELATION_LABELLED_BY &&
+          g_variant_iter_next(targets, "(&s&o)", &bus, &path)) {
         label = objectOfAnswer(node, bus, path);
       }
       g_variant_iter_free(targets);

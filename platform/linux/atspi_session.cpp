@@ -16,7 +16,8 @@ constexpr auto kCacheMask = static_cast<AtspiCache>(ATSPI_CACHE_ALL & ~ATSPI_CAC
 
 bool holds(AtspiAccessible* node, AtspiCache property) {
   return (node->cached_properties & property) == property &&
-         (node->states == nullptr || !atspi_state_set_contains(node->states, ATSPI_STATE_TRANSIENT));
+         (node->states == nullptr ||
+          !atspi_state_set_contains(node->states, ATSPI_STATE_TRANSIENT));
 }
 
 void applyCachePolicy(AtspiAccessible* node) {
