@@ -17,6 +17,9 @@ typedef void (*block_fn)(void*);
 
 static long calls, waits;
 static int sentSinceWait;  // calls of the agent's own not awaited yet
+// libdbus sends a blocking call through its own send and block; inside one, those are not
+// further calls or waits.
+static __thread int blocking;  // per thread: another thread's calls still count
 
 static void publish(void) {
   static int fd = -2;
@@ -41,6 +44,7 @@ int dbus_connection_send_with_reply(void* connection, void* message, void** pend
                                     int timeout) {
   static send_fn next;
   if (next == NULL) next = (send_fn)dlsym(RTLD_NEXT, "dbus_connection_send_with_reply");
+  if (blocking) return next(connection, message, pending, timeout);
   ++calls;
   if (fromLibatspi(__builtin_return_address(0))) {
     ++waits;
@@ -60,13 +64,16 @@ void* dbus_connection_send_with_reply_and_block(void* connection, void* message,
   ++calls;
   ++waits;
   publish();
-  return next(connection, message, timeout, error);
+  ++blocking;
+  void* reply = next(connection, message, timeout, error);
+  --blocking;
+  return reply;
 }
 
 void dbus_pending_call_block(void* pending) {
   static block_fn next;
   if (next == NULL) next = (block_fn)dlsym(RTLD_NEXT, "dbus_pending_call_block");
-  if (sentSinceWait && !fromLibatspi(__builtin_return_address(0))) {
+  if (sentSinceWait && !blocking && !fromLibatspi(__builtin_return_address(0))) {
     sentSinceWait = 0;
     ++waits;
     publish();

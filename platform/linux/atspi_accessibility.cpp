@@ -138,13 +138,13 @@ Value AtspiAccessibility::read(const AtspiElement& element, NodeFacts& facts,
     case Attribute::Title:
       return Value(title(facts));
     case Attribute::Description:
-      return Value(visibleDescription(node));
+      return Value(visibleDescription(session_, node));
     case Attribute::Value:
       return valueOf(facts);
     case Attribute::TitleUIElement:
-      return elementValue(labelledBy(node));
+      return elementValue(labelledBy(session_, node));
     case Attribute::PlaceholderValue: {
-      std::optional<std::string> placeholder = objectAttribute(node, "placeholder-text");
+      std::optional<std::string> placeholder = objectAttribute(session_, node, "placeholder-text");
       return placeholder ? Value(std::move(*placeholder)) : Value();
     }
     case Attribute::Position: {
@@ -168,7 +168,7 @@ Value AtspiAccessibility::read(const AtspiElement& element, NodeFacts& facts,
       return Value(Value::Array(children.begin(), children.end()));
     }
     case Attribute::Parent: {
-      Element parent = parentOf(element);
+      Element parent = parentOf(session_, element);
       const AtspiElement* ref = unwrap(parent);
       // The desktop above the applications is no element of the vocabulary.
       if (ref != nullptr && roleOf(ref->node()) == ATSPI_ROLE_DESKTOP_FRAME) return {};
@@ -214,7 +214,7 @@ Value AtspiAccessibility::readMenu(const AtspiElement& element, NodeFacts& facts
       return Value(Value::Array(children.begin(), children.end()));
     }
     case Attribute::Parent:
-      return elementValue(parentOf(element));
+      return elementValue(parentOf(session_, element));
     default:
       return {};
   }
@@ -395,7 +395,8 @@ Element AtspiAccessibility::hitTestFrom(AtspiAccessible* node, int x, int y) {
 
 std::string AtspiAccessibility::title(NodeFacts& facts) {
   const AtspiRole role = facts.role();
-  std::string name = readableName(facts.quirks(), visibleName(facts.node()), isTextual(role));
+  std::string name =
+      readableName(facts.quirks(), visibleName(session_, facts.node()), isTextual(role));
   if (name.empty() && isWindowRole(role)) {
     if (std::optional<ClientWindow> client = clientWindowOf(facts.node())) name = client->name;
   }
@@ -409,8 +410,8 @@ std::optional<ClientWindow> AtspiAccessibility::clientWindowOf(AtspiAccessible* 
   if (auto known = clientWindows_.find(key); known != clientWindows_.end()) return known->second;
   std::optional<ClientWindow> client;
   if (std::optional<Pid> pid = session_.pidOf(window)) {
-    FrameFacts frame{visibleName(window), std::nullopt};
-    if (std::optional<AtspiRect> rect = extentsOf(window)) {
+    FrameFacts frame{visibleName(session_, window), std::nullopt};
+    if (std::optional<AtspiRect> rect = extentsOf(session_, window)) {
       frame.extents = WindowBounds{rect->x, rect->y, rect->width, rect->height};
     }
     client = pickClientWindow(clientWindowsOf(*display_, *pid), frame);
@@ -429,7 +430,7 @@ std::optional<ScreenOffset> AtspiAccessibility::screenOffsetOf(AtspiAccessible* 
 }
 
 std::optional<AtspiRect> AtspiAccessibility::screenExtents(AtspiAccessible* node) {
-  std::optional<AtspiRect> rect = extentsOf(node);
+  std::optional<AtspiRect> rect = extentsOf(session_, node);
   if (!rect) return rect;
   if (std::optional<ScreenOffset> offset = screenOffsetOf(node)) {
     rect->x += offset->dx;

@@ -21,14 +21,6 @@ std::shared_ptr<AtspiAccessible> share(AtspiAccessible* node) {
   return shareGObject(static_cast<AtspiAccessible*>(g_object_ref(node)));
 }
 
-// Whether libatspi holds the property of the object and answers it without a call. It never
-// trusts what it holds of transient objects.
-bool held(AtspiAccessible* node, AtspiCache property) {
-  const guint needed = property | ATSPI_CACHE_STATES;
-  return (node->cached_properties & needed) == needed && node->states != nullptr &&
-         !atspi_state_set_contains(node->states, ATSPI_STATE_TRANSIENT);
-}
-
 bool offersCollection(AtspiAccessible* node) {
   GArrayPtr names(atspi_accessible_get_interfaces(node));
   for (guint i = 0; names && i < names->len; ++i) {
@@ -91,31 +83,11 @@ GVariant* everyChildSearch() {
       "(([0, 0], 1, @a{ss} {}, 1, [0, 0, 0, 0], 1, @as [], 1, false), @u 1, 0, false)");
 }
 
-// Gives libatspi the states of a GetState answer to hold, as it holds those it reads itself
-// (its handlers of state changes keep them current), so that the walk's reads of them make no
-// call of their own. Transient objects are left alone: libatspi never uses what it holds of them.
-// True when the object manages its descendants.
-bool holdStates(AtspiAccessible* node, GVariant* reply) {
-  GVariantIter* words = nullptr;
-  g_variant_get(reply, "(au)", &words);
-  GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
-  guint32 word = 0;
-  for (int i = 0; g_variant_iter_next(words, "u", &word); ++i) {
-    for (int bit = 0; bit < 32; ++bit) {
-      if ((word >> bit) & 1U) {
-        const auto state = static_cast<AtspiStateType>(i * 32 + bit);
-        g_array_append_val(states, state);
-      }
-    }
-  }
-  g_variant_iter_free(words);
-  GObjectPtr<AtspiStateSet> set(atspi_state_set_new(states));
-  g_array_free(states, TRUE);
-  if (!atspi_state_set_contains(set.get(), ATSPI_STATE_TRANSIENT)) {
-    if (node->states != nullptr) g_object_unref(node->states);
-    node->states = static_cast<AtspiStateSet*>(g_object_ref(set.get()));
-    node->cached_properties |= ATSPI_CACHE_STATES;
-  }
+// Gives libatspi the states of a GetState answer to hold; true when the object manages its
+// descendants.
+bool holdAnsweredStates(AtspiAccessible* node, GVariant* reply) {
+  GObjectPtr<AtspiStateSet> set = statesOfAnswer(reply);
+  holdStates(node, set.get());
   return atspi_state_set_contains(set.get(), ATSPI_STATE_MANAGES_DESCENDANTS);
 }
 
@@ -131,6 +103,41 @@ bool namesCollection(GVariant* reply) {
 }
 
 }  // namespace
+
+GObjectPtr<AtspiStateSet> statesOfAnswer(GVariant* reply) {
+  GVariantIter* words = nullptr;
+  g_variant_get(reply, "(au)", &words);
+  GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
+  guint32 word = 0;
+  for (int i = 0; g_variant_iter_next(words, "u", &word); ++i) {
+    for (int bit = 0; bit < 32; ++bit) {
+      if ((word >> bit) & 1U) {
+        const auto state = static_cast<AtspiStateType>(i * 32 + bit);
+        g_array_append_val(states, state);
+      }
+    }
+  }
+  g_variant_iter_free(words);
+  GObjectPtr<AtspiStateSet> set(atspi_state_set_new(states));
+  g_array_free(states, TRUE);
+  return set;
+}
+
+void holdStates(AtspiAccessible* node, AtspiStateSet* set) {
+  if (atspi_state_set_contains(set, ATSPI_STATE_TRANSIENT)) return;
+  if (node->states != nullptr) g_object_unref(node->states);
+  node->states = static_cast<AtspiStateSet*>(g_object_ref(set));
+  node->cached_properties |= ATSPI_CACHE_STATES;
+}
+
+std::optional<GObjectPtr<AtspiAccessible>> objectOfAnswer(AtspiAccessible* asked, const gchar* bus,
+                                                          const gchar* path) {
+  Objects objects(asked);
+  if (!objects.usable()) return std::nullopt;
+  std::optional<AtspiAccessible*> object = objectIn(bus, path, objects);
+  if (!object) return std::nullopt;
+  return GObjectPtr<AtspiAccessible>(*object);
+}
 
 void ChildrenAhead::beginRequest() {
   known_.clear();
@@ -202,13 +209,13 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
   std::vector<std::pair<std::size_t, bool>> asked;  // member, whether states (else interfaces)
   for (std::size_t i = 0; i < level.size(); ++i) {
     AtspiAccessible* member = level[i].node.get();
-    if (held(member, ATSPI_CACHE_STATES)) {
+    if (holds(member, ATSPI_CACHE_STATES)) {
       level[i].failed = atspi_state_set_contains(member->states, ATSPI_STATE_MANAGES_DESCENDANTS);
     } else {
       calls.push_back(call(level[i], kAccessible, "GetState", nullptr));
       asked.emplace_back(i, true);
     }
-    if (held(member, ATSPI_CACHE_INTERFACES)) {
+    if (holds(member, ATSPI_CACHE_INTERFACES)) {
       level[i].searched = offersCollection(member);
     } else {
       calls.push_back(call(level[i], kAccessible, "GetInterfaces", nullptr));
@@ -223,7 +230,7 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
     if (reply == nullptr) {
       member.failed = true;
     } else if (asked[a].second) {
-      member.failed = holdStates(member.node.get(), reply) || member.failed;
+      member.failed = holdAnsweredStates(member.node.get(), reply) || member.failed;
     } else {
       member.searched = namesCollection(reply);
     }

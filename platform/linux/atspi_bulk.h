@@ -21,6 +21,18 @@ namespace deskhand::platform::linux_desktop {
 
 class AtspiSession;
 
+// The object that an answer about asked names by its bus name and path, as libatspi would make
+// it: null for the null path; absent for an object of another application, which only
+// libatspi's own reads resolve.
+std::optional<GObjectPtr<AtspiAccessible>> objectOfAnswer(AtspiAccessible* asked, const gchar* bus,
+                                                          const gchar* path);
+// The states of a GetState answer.
+GObjectPtr<AtspiStateSet> statesOfAnswer(GVariant* reply);
+// Gives libatspi states to hold, as it holds those it reads itself (its handlers of state
+// changes keep them current), so that later reads of them make no call of their own.
+// Transient objects are left alone: libatspi never uses what it holds of them.
+void holdStates(AtspiAccessible* node, AtspiStateSet* set);
+
 class ChildrenAhead {
  public:
   // Off: children() always declines, and every read is the caller's own, one object at a time.

@@ -5,6 +5,8 @@
 #include <string_view>
 #include <thread>
 
+#include "platform/linux/atspi_bulk.h"
+
 namespace deskhand::platform::linux_desktop {
 
 namespace {
@@ -111,12 +113,61 @@ std::vector<GObjectPtr<AtspiAccessible>> childrenOneByOne(AtspiSession& session,
 
 std::vector<GObjectPtr<AtspiAccessible>> rawChildren(AtspiSession& session, AtspiAccessible* node) {
   ChildrenAhead& ahead = session.childrenAhead();
-  if (session.responsive(node)) {
-    if (auto read = ahead.children(session, node)) return std::move(*read);
+  std::optional<std::vector<GObjectPtr<AtspiAccessible>>> read;
+  if (session.responsive(node)) read = ahead.children(session, node);
+  if (!read) {
+    read = childrenOneByOne(session, node);
+    ahead.handedOut(*read);
   }
-  std::vector<GObjectPtr<AtspiAccessible>> children = childrenOneByOne(session, node);
-  ahead.handedOut(children);
-  return children;
+  session.readsAhead().handedOut(*read);
+  return std::move(*read);
+}
+
+// The answer read ahead for the object (see ReadsAhead): absent when the caller reads itself,
+// null when the call failed.
+std::optional<GVariant*> answered(AtspiSession& session, AtspiAccessible* node, AheadCall call) {
+  return session.readsAhead().answer(session, node, call);
+}
+
+// A property's value from a Get answer, when it has the type libatspi expects.
+GVariant* propertyIn(GVariant* answer, const GVariantType* type) {
+  if (answer == nullptr) return nullptr;
+  GVariant* boxed = nullptr;
+  g_variant_get(answer, "(v)", &boxed);
+  if (g_variant_is_of_type(boxed, type)) return boxed;
+  g_variant_unref(boxed);
+  return nullptr;
+}
+
+// Gives libatspi the attributes of a GetAttributes answer to hold, as it holds those it reads
+// itself, so that this read and the next requests' read them without a call.
+void holdAttributes(AtspiAccessible* node, GVariant* answer) {
+  GHashTable* attributes = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
+  GVariantIter* pairs = nullptr;
+  g_variant_get(answer, "(a{ss})", &pairs);
+  gchar* key = nullptr;
+  gchar* value = nullptr;
+  // A repeated key keeps its last value, as in libatspi's own table.
+  while (g_variant_iter_next(pairs, "{ss}", &key, &value))
+    g_hash_table_insert(attributes, key, value);
+  g_variant_iter_free(pairs);
+  if (node->attributes != nullptr) g_hash_table_unref(node->attributes);
+  node->attributes = attributes;
+  node->cached_properties |= ATSPI_CACHE_ATTRIBUTES;
+}
+
+// Gives libatspi a name or description to hold, as it holds those it reads itself (its
+// handlers of their changes keep them current), for this read and the next requests'.
+void holdString(gchar*& field, AtspiCache property, AtspiAccessible* node,
+                const std::string& text) {
+  g_free(field);
+  field = g_strdup(text.c_str());
+  node->cached_properties |= property;
+}
+
+std::string stringProperty(GVariant* answer) {
+  VariantPtr value(propertyIn(answer, G_VARIANT_TYPE_STRING));
+  return value ? g_variant_get_string(value.get(), nullptr) : "";
 }
 
 bool hasTextChild(AtspiSession& session, AtspiAccessible* node) {
@@ -231,6 +282,17 @@ bool NodeFacts::usable() {
 
 StateSet::StateSet(AtspiAccessible* node) : set_(atspi_accessible_get_state_set(node)) {}
 
+StateSet::StateSet(AtspiSession& session, AtspiAccessible* node) {
+  std::optional<GVariant*> answer;
+  if (!holds(node, ATSPI_CACHE_STATES)) answer = answered(session, node, AheadCall::States);
+  if (!answer) {
+    set_.reset(atspi_accessible_get_state_set(node));
+  } else if (*answer != nullptr) {
+    set_ = statesOfAnswer(*answer);
+    holdStates(node, set_.get());
+  }
+}
+
 bool StateSet::has(AtspiStateType state) const {
   return set_ && atspi_state_set_contains(set_.get(), state);
 }
@@ -246,7 +308,7 @@ const AtspiElement* unwrap(const Element& element) {
 }
 
 bool NodeFacts::has(AtspiStateType state) {
-  if (!states_) states_.emplace(node_);
+  if (!states_) states_.emplace(session_, node_);
   return states_->has(state);
 }
 
@@ -256,7 +318,25 @@ AtspiRole roleOf(AtspiAccessible* node) {
   return error ? ATSPI_ROLE_INVALID : role;
 }
 
-AtspiRole parentRoleOf(AtspiAccessible* node) {
+AtspiRole parentRoleOf(AtspiSession& session, AtspiAccessible* node) {
+  if (!holds(node, ATSPI_CACHE_PARENT)) {
+    if (auto answer = answered(session, node, AheadCall::Parent)) {
+      const gchar* bus = nullptr;
+      const gchar* path = nullptr;
+      VariantPtr named{propertyIn(*answer, G_VARIANT_TYPE("(so)"))};
+      if (!named) return ATSPI_ROLE_INVALID;
+      g_variant_get(named.get(), "(&s&o)", &bus, &path);
+      // A parent in another application is left to libatspi's own read below; one of this
+      // application is held as libatspi holds the parent it reads itself.
+      if (auto parent = objectOfAnswer(node, bus, path)) {
+        const AtspiRole role = *parent ? roleOf(parent->get()) : ATSPI_ROLE_INVALID;
+        if (node->accessible_parent != nullptr) g_object_unref(node->accessible_parent);
+        node->accessible_parent = parent->release();
+        node->cached_properties |= ATSPI_CACHE_PARENT;
+        return role;
+      }
+    }
+  }
   GErrorSlot error;
   GObjectPtr<AtspiAccessible> parent(atspi_accessible_get_parent(node, error.out()));
   return parent ? roleOf(parent.get()) : ATSPI_ROLE_INVALID;
@@ -265,7 +345,9 @@ AtspiRole parentRoleOf(AtspiAccessible* node) {
 AxRole translatedRole(NodeFacts& facts) {
   RoleContext context;
   context.role = facts.role();
-  if (roleNeedsParent(context.role)) context.parentRole = parentRoleOf(facts.node());
+  if (roleNeedsParent(context.role)) {
+    context.parentRole = parentRoleOf(facts.session(), facts.node());
+  }
   if (context.role == ATSPI_ROLE_TEXT || context.role == ATSPI_ROLE_ENTRY) {
     context.multiLine = facts.has(ATSPI_STATE_MULTI_LINE);
   }
@@ -276,12 +358,28 @@ AxRole translatedRole(NodeFacts& facts) {
   return translateRole(context);
 }
 
-std::string visibleName(AtspiAccessible* node) {
+std::string visibleName(AtspiSession& session, AtspiAccessible* node) {
+  if (!holds(node, ATSPI_CACHE_NAME)) {
+    if (auto answer = answered(session, node, AheadCall::Name)) {
+      if (*answer == nullptr) return "";
+      std::string text = stringProperty(*answer);
+      holdString(node->name, ATSPI_CACHE_NAME, node, text);
+      return trimTrailing(std::move(text));
+    }
+  }
   GErrorSlot error;
   return trimTrailing(takeString(atspi_accessible_get_name(node, error.out())));
 }
 
-std::string visibleDescription(AtspiAccessible* node) {
+std::string visibleDescription(AtspiSession& session, AtspiAccessible* node) {
+  if (!holds(node, ATSPI_CACHE_DESCRIPTION)) {
+    if (auto answer = answered(session, node, AheadCall::Description)) {
+      if (*answer == nullptr) return "";
+      std::string text = stringProperty(*answer);
+      holdString(node->description, ATSPI_CACHE_DESCRIPTION, node, text);
+      return trimTrailing(std::move(text));
+    }
+  }
   GErrorSlot error;
   return trimTrailing(takeString(atspi_accessible_get_description(node, error.out())));
 }
@@ -291,13 +389,23 @@ Value valueOf(NodeFacts& facts) {
   const AtspiRole role = facts.role();
   if (role == ATSPI_ROLE_PASSWORD_TEXT || role == ATSPI_ROLE_INVALID) return {};
   if (isCheckable(role)) return Value(facts.has(ATSPI_STATE_CHECKED) ? 1 : 0);
+  AtspiSession& session = facts.session();
   if (isNumeric(role)) {
-    GObjectPtr<AtspiValue> value(atspi_accessible_get_value_iface(node));
-    if (value) {
+    if (auto answer = answered(session, node, AheadCall::CurrentValue)) {
+      if (VariantPtr current{propertyIn(*answer, G_VARIANT_TYPE_DOUBLE)}) {
+        return Value(g_variant_get_double(current.get()));
+      }
+    } else if (GObjectPtr<AtspiValue> value{atspi_accessible_get_value_iface(node)}) {
       GErrorSlot error;
       const double current = atspi_value_get_current_value(value.get(), error.out());
       if (!error) return Value(current);
     }
+  }
+  if (auto answer = answered(session, node, AheadCall::Text)) {
+    if (*answer == nullptr) return {};
+    const gchar* contents = nullptr;
+    g_variant_get(*answer, "(&s)", &contents);
+    return Value(std::string(contents));
   }
   GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(node));
   if (!text) return {};
@@ -307,16 +415,34 @@ Value valueOf(NodeFacts& facts) {
   return Value(withoutEmbeddedObjects(std::move(contents)));
 }
 
-std::optional<std::string> objectAttribute(AtspiAccessible* node, const char* name) {
+std::optional<std::string> objectAttribute(AtspiSession& session, AtspiAccessible* node,
+                                           const char* name) {
+  const auto valueIn = [name](GHashTable* attributes) -> std::optional<std::string> {
+    const auto* value = static_cast<const char*>(g_hash_table_lookup(attributes, name));
+    if (value == nullptr) return std::nullopt;
+    return std::string(value);
+  };
+  if (!holds(node, ATSPI_CACHE_ATTRIBUTES)) {
+    if (auto answer = answered(session, node, AheadCall::Attributes)) {
+      if (*answer == nullptr) return std::nullopt;
+      holdAttributes(node, *answer);
+      return valueIn(node->attributes);
+    }
+  }
   GErrorSlot error;
   GHashTablePtr attributes(atspi_accessible_get_attributes(node, error.out()));
   if (error || !attributes) return std::nullopt;
-  const auto* value = static_cast<const char*>(g_hash_table_lookup(attributes.get(), name));
-  if (value == nullptr) return std::nullopt;
-  return std::string(value);
+  return valueIn(attributes.get());
 }
 
-std::optional<AtspiRect> extentsOf(AtspiAccessible* node) {
+std::optional<AtspiRect> extentsOf(AtspiSession& session, AtspiAccessible* node) {
+  if (auto answer = answered(session, node, AheadCall::Extents)) {
+    if (*answer == nullptr) return std::nullopt;
+    AtspiRect rect;
+    g_variant_get(*answer, "((iiii))", &rect.x, &rect.y, &rect.width, &rect.height);
+    if (rect.x == kNowhere || rect.y == kNowhere) return std::nullopt;
+    return rect;
+  }
   GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(node));
   if (!component) return std::nullopt;
   GErrorSlot error;
@@ -330,7 +456,8 @@ std::vector<Element> childrenOf(AtspiSession& session, const AtspiElement& eleme
   AtspiAccessible* node = element.node();
   const Reach reach = element.reach();
   std::vector<Element> result;
-  if (element.facet() == Facet::Node && opensMenu(roleOf(node), parentRoleOf(node))) {
+  if (element.facet() == Facet::Node &&
+      opensMenu(session.role(node), parentRoleOf(session, node))) {
     // The menu is this same object; on screen only while it is open.
     if (reach == Reach::OnScreen && !menuOpen(node)) return result;
     result.push_back(wrapNode(
@@ -349,7 +476,7 @@ std::vector<Element> childrenOf(AtspiSession& session, const AtspiElement& eleme
   return result;
 }
 
-Element parentOf(const AtspiElement& element) {
+Element parentOf(AtspiSession& session, const AtspiElement& element) {
   AtspiAccessible* node = element.node();
   if (element.facet() == Facet::Menu) {
     return wrapNode(static_cast<AtspiAccessible*>(g_object_ref(node)), Facet::Node,
@@ -358,11 +485,32 @@ Element parentOf(const AtspiElement& element) {
   GErrorSlot error;
   GObjectPtr<AtspiAccessible> parent(atspi_accessible_get_parent(node, error.out()));
   if (error || !parent) return {};
-  const bool inMenu = opensMenu(roleOf(parent.get()), parentRoleOf(parent.get()));
+  const bool inMenu = opensMenu(roleOf(parent.get()), parentRoleOf(session, parent.get()));
   return wrapNode(parent.release(), inMenu ? Facet::Menu : Facet::Node, element.reach());
 }
 
-Element labelledBy(AtspiAccessible* node) {
+Element labelledBy(AtspiSession& session, AtspiAccessible* node) {
+  if (auto answer = answered(session, node, AheadCall::Relations)) {
+    if (*answer == nullptr) return {};
+    GVariantIter* relations = nullptr;
+    g_variant_get(*answer, "(a(ua(so)))", &relations);
+    guint32 type = 0;
+    GVariantIter* targets = nullptr;
+    // The first target of the first relation of that type that names an object, as below.
+    std::optional<GObjectPtr<AtspiAccessible>> label{nullptr};
+    while (label && !*label && g_variant_iter_next(relations, "(ua(so))", &type, &targets)) {
+      const gchar* bus = nullptr;
+      const gchar* path = nullptr;
+      if (type == ATSPI_RELATION_LABELLED_BY &&
+          g_variant_iter_next(targets, "(&s&o)", &bus, &path)) {
+        label = objectOfAnswer(node, bus, path);
+      }
+      g_variant_iter_free(targets);
+    }
+    g_variant_iter_free(relations);
+    // A label in another application is left to libatspi's own read below.
+    if (label) return wrapNode(label->release());
+  }
   GErrorSlot error;
   GArrayPtr relations(atspi_accessible_get_relation_set(node, error.out()));
   if (error || !relations) return {};

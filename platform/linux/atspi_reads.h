@@ -20,6 +20,8 @@ namespace deskhand::platform::linux_desktop {
 class StateSet {
  public:
   explicit StateSet(AtspiAccessible* node);
+  // Read ahead with those of other objects where libatspi holds none (see ReadsAhead).
+  StateSet(AtspiSession& session, AtspiAccessible* node);
   bool has(AtspiStateType state) const;
 
  private:
@@ -54,23 +56,24 @@ bool isTextual(AtspiRole role);
 // there is none.
 GObjectPtr<AtspiAccessible> windowAbove(AtspiSession& session, AtspiAccessible* node);
 AtspiRole roleOf(AtspiAccessible* node);
-AtspiRole parentRoleOf(AtspiAccessible* node);
+AtspiRole parentRoleOf(AtspiSession& session, AtspiAccessible* node);
 AxRole translatedRole(NodeFacts& facts);
 // Name or description without the trailing padding the user does not see.
-std::string visibleName(AtspiAccessible* node);
-std::string visibleDescription(AtspiAccessible* node);
+std::string visibleName(AtspiSession& session, AtspiAccessible* node);
+std::string visibleDescription(AtspiSession& session, AtspiAccessible* node);
 // The text contents, the numeric value, or the checked state as 1 / 0; absent for password
 // text, whose contents are never read.
 Value valueOf(NodeFacts& facts);
-std::optional<std::string> objectAttribute(AtspiAccessible* node, const char* name);
+std::optional<std::string> objectAttribute(AtspiSession& session, AtspiAccessible* node,
+                                           const char* name);
 // Screen extents; absent when unreadable or reported as the "nowhere" of closed menu items.
-std::optional<AtspiRect> extentsOf(AtspiAccessible* node);
+std::optional<AtspiRect> extentsOf(AtspiSession& session, AtspiAccessible* node);
 // The element's accessibility children: an item that opens a menu has that menu as its only
 // child, and the menu has the object's own children. Within the element's reach only: what is
 // off screen is left out unless the element was read from the menu bar.
 std::vector<Element> childrenOf(AtspiSession& session, const AtspiElement& element);
-Element parentOf(const AtspiElement& element);
-Element labelledBy(AtspiAccessible* node);
+Element parentOf(AtspiSession& session, const AtspiElement& element);
+Element labelledBy(AtspiSession& session, AtspiAccessible* node);
 std::optional<std::string> documentUrl(NodeFacts& facts);
 // Whether the menu (an object of role menu or popup menu) is open: its items are then shown.
 bool menuOpen(AtspiAccessible* menu);

@@ -14,6 +14,12 @@ namespace {
 constexpr auto kCacheMask = static_cast<AtspiCache>(ATSPI_CACHE_ALL & ~ATSPI_CACHE_CHILDREN);
 }  // namespace
 
+bool holds(AtspiAccessible* node, AtspiCache property) {
+  return (node->cached_properties & property) == property &&
+         (node->states == nullptr ||
+          !atspi_state_set_contains(node->states, ATSPI_STATE_TRANSIENT));
+}
+
 void applyCachePolicy(AtspiAccessible* node) {
   AtspiApplication* app = node != nullptr ? ATSPI_OBJECT(node)->app : nullptr;
   if (app != nullptr && app->cache != kCacheMask) atspi_accessible_set_cache_mask(node, kCacheMask);
@@ -25,7 +31,7 @@ std::string busNameOf(AtspiAccessible* node) {
   return app != nullptr && app->bus_name != nullptr ? app->bus_name : "";
 }
 
-AtspiSession::AtspiSession(bool readAhead) : childrenAhead_(readAhead) {
+AtspiSession::AtspiSession(bool readAhead) : childrenAhead_(readAhead), readsAhead_(readAhead) {
   // libatspi reports a missing bus only here: any later call without one ends the process
   // (g_error), so nothing below touches libatspi unless this went well.
   const int init = atspi_init();
@@ -42,6 +48,7 @@ void AtspiSession::beginRequest() {
   applications_.clear();
   roles_.clear();
   childrenAhead_.beginRequest();
+  readsAhead_.beginRequest();
   webAccessibility.reset();
 }
 
@@ -62,12 +69,30 @@ void AtspiSession::markUnresponsive(AtspiAccessible* node) {
 
 AtspiRole AtspiSession::role(AtspiAccessible* node) {
   if (auto known = roles_.find(node); known != roles_.end()) return known->second.role;
-  GErrorSlot error;
-  AtspiRole role = atspi_accessible_get_role(node, error.out());
-  if (error) role = ATSPI_ROLE_INVALID;
+  AtspiRole role = ATSPI_ROLE_INVALID;
+  std::optional<GVariant*> answer;
+  if (!holds(node, ATSPI_CACHE_ROLE)) answer = readsAhead_.answer(*this, node, AheadCall::Role);
+  if (answer) {
+    if (*answer != nullptr) {
+      role = *readsAhead_.roleRead(node);
+      // Held as libatspi holds a role it reads itself, for this read and the next requests'.
+      node->role = role;
+      node->cached_properties |= ATSPI_CACHE_ROLE;
+    }
+  } else {
+    GErrorSlot error;
+    role = atspi_accessible_get_role(node, error.out());
+    if (error) role = ATSPI_ROLE_INVALID;
+  }
   roles_.emplace(node,
                  KnownRole{shareGObject(static_cast<AtspiAccessible*>(g_object_ref(node))), role});
   return role;
+}
+
+std::optional<AtspiRole> AtspiSession::knownRole(AtspiAccessible* node) const {
+  if (auto known = roles_.find(node); known != roles_.end()) return known->second.role;
+  if (holds(node, ATSPI_CACHE_ROLE)) return node->role;
+  return readsAhead_.roleRead(node);
 }
 
 CallTimer::~CallTimer() {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "platform/linux/atspi_bulk.h"
+#include "platform/linux/atspi_reads_ahead.h"
 #include "platform/linux/toolkit_quirks.h"
 #include "platform/platform.h"
 
@@ -20,8 +21,8 @@ namespace deskhand::platform::linux_desktop {
 
 class AtspiSession {
  public:
-  // readAhead: whether children are read a level at a time (see ChildrenAhead) rather than one
-  // object at a time.
+  // readAhead: whether children are read a level at a time (see ChildrenAhead) and the reads of
+  // each object made for many together (see ReadsAhead), rather than one object at a time.
   explicit AtspiSession(bool readAhead = true);
   // False when there was no accessibility bus at start-up: no application is ever found, and
   // libatspi is never called.
@@ -50,8 +51,11 @@ class AtspiSession {
   // role of transient objects (the rows and cells of tree views), and the reads of a walk ask
   // for a node's role with each attribute.
   AtspiRole role(AtspiAccessible* node);
+  // The object's role when it is known without a call.
+  std::optional<AtspiRole> knownRole(AtspiAccessible* node) const;
 
   ChildrenAhead& childrenAhead() { return childrenAhead_; }
+  ReadsAhead& readsAhead() { return readsAhead_; }
 
   // How the toolkit of the object's application departs from AT-SPI; asked of each
   // application once, as bus names are never reused.
@@ -64,6 +68,7 @@ class AtspiSession {
   bool available_ = false;
   std::chrono::milliseconds timeout_{1500};
   ChildrenAhead childrenAhead_;
+  ReadsAhead readsAhead_;
   std::unordered_set<std::string> unresponsive_;
   std::unordered_map<Pid, std::shared_ptr<AtspiAccessible>> applications_;
   std::unordered_map<std::string, Pid> pids_;
@@ -91,6 +96,9 @@ class CallTimer {
   std::chrono::steady_clock::time_point start_;
 };
 
+// Whether libatspi holds the property of the object and answers it without a call. It never
+// trusts what it holds of objects it knows to be transient.
+bool holds(AtspiAccessible* node, AtspiCache property);
 // Sets the caching of the object's application to what this backend relies on.
 void applyCachePolicy(AtspiAccessible* node);
 // The D-Bus name of the object's application ("" for none).

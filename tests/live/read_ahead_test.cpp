@@ -1,6 +1,6 @@
-// Reading children a breadth-first level at a time must change nothing but the speed: on each
-// toolkit, the replies of "elements" and "find" equal those of an agent that reads one object
-// at a time.
+// Reading children a breadth-first level at a time, and each object's attributes together with
+// those of the objects after it, must change nothing but the speed: on each toolkit, the replies
+// of "elements" and "find" equal those of an agent that reads one object at a time.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -65,6 +65,7 @@ INSTANTIATE_TEST_SUITE_P(
                       Toolkit{"Gtk3WidgetFactory", WidgetFactory::argv(), {"a", "page"}},
                       Toolkit{"Gtk3Mousepad", Mousepad::argv(), {"e"}},
                       Toolkit{"Gtk4PrintEditor", {"gtk4-print-editor"}, {"e"}},
+                      Toolkit{"Gtk4WidgetFactory", {"gtk4-widget-factory"}, {"a", "page"}},
                       Toolkit{"Qt5FeatherPad", FeatherPad::argv(), {"e"}}),
     [](const ::testing::TestParamInfo<Toolkit>& info) { return info.param.name; });
 

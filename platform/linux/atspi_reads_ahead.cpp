@@ -1,0 +1,171 @@
+#include "platform/linux/atspi_reads_ahead.h"
+
+#include "platform/linux/atspi_pipeline.h"
+#include "platform/linux/atspi_session.h"
+
+namespace deskhand::platform::linux_desktop {
+
+namespace {
+
+// At most this many objects are asked in one wait, so that a walk that stops early (a reply
+// limit, the time bound) has asked few objects it never visits.
+constexpr std::size_t kBatchObjects = 256;
+constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
+constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
+
+// The call that libatspi makes for the read, so that the answer is the one it would get.
+PipelinedCall callFor(AtspiAccessible* node, AheadCall call) {
+  const std::string path = ATSPI_OBJECT(node)->path;
+  switch (call) {
+    case AheadCall::Extents:
+      return {path, "org.a11y.atspi.Component", "GetExtents",
+              g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN))};
+    case AheadCall::Text:
+      return {path, "org.a11y.atspi.Text", "GetText", g_variant_new("(ii)", 0, -1)};
+    case AheadCall::CurrentValue:
+      return {path, kProperties, "Get",
+              g_variant_new("(ss)", "org.a11y.atspi.Value", "CurrentValue")};
+    case AheadCall::Relations:
+      return {path, kAccessible, "GetRelationSet", nullptr};
+    case AheadCall::Attributes:
+      return {path, kAccessible, "GetAttributes", nullptr};
+    case AheadCall::Name:
+      return {path, kProperties, "Get", g_variant_new("(ss)", kAccessible, "Name")};
+    case AheadCall::Parent:
+      return {path, kProperties, "Get", g_variant_new("(ss)", kAccessible, "Parent")};
+    case AheadCall::Role:
+      return {path, kAccessible, "GetRole", nullptr};
+    case AheadCall::States:
+      return {path, kAccessible, "GetState", nullptr};
+    case AheadCall::Description:
+      break;
+  }
+  return {path, kProperties, "Get", g_variant_new("(ss)", kAccessible, "Description")};
+}
+
+// False only when libatspi holds what the object offers and the call's interface is not among
+// it: the call would fail, as libatspi's read fails without a call.
+bool mayOffer(AtspiAccessible* node, AheadCall call) {
+  if (!holds(node, ATSPI_CACHE_INTERFACES)) return true;
+  switch (call) {
+    case AheadCall::Extents:
+      return GObjectPtr<AtspiComponent>(atspi_accessible_get_component_iface(node)) != nullptr;
+    case AheadCall::Text:
+      return GObjectPtr<AtspiText>(atspi_accessible_get_text_iface(node)) != nullptr;
+    case AheadCall::CurrentValue:
+      return GObjectPtr<AtspiValue>(atspi_accessible_get_value_iface(node)) != nullptr;
+    default:
+      return true;
+  }
+}
+
+// Whether reading the object makes the call: not when libatspi or this request already knows
+// the answer.
+bool unknown(AtspiSession& session, AtspiAccessible* node, AheadCall call) {
+  switch (call) {
+    case AheadCall::Role:
+      return !session.knownRole(node);
+    case AheadCall::States:
+      return !holds(node, ATSPI_CACHE_STATES);
+    case AheadCall::Name:
+      return !holds(node, ATSPI_CACHE_NAME);
+    case AheadCall::Description:
+      return !holds(node, ATSPI_CACHE_DESCRIPTION);
+    case AheadCall::Attributes:
+      return !holds(node, ATSPI_CACHE_ATTRIBUTES);
+    case AheadCall::Parent:
+      return !holds(node, ATSPI_CACHE_PARENT);
+    default:
+      return true;
+  }
+}
+
+// A walk reads these of every object it visits, whatever its role.
+bool readOfEvery(AheadCall call) { return call == AheadCall::Role || call == AheadCall::States; }
+
+}  // namespace
+
+void ReadsAhead::beginRequest() {
+  entries_.clear();
+  order_.clear();
+  for (auto& roles : askedRoles_) roles.clear();
+}
+
+void ReadsAhead::handedOut(const std::vector<GObjectPtr<AtspiAccessible>>& objects) {
+  if (!on_) return;
+  for (const auto& object : objects) {
+    AtspiAccessible* node = object.get();
+    if (entries_.contains(node)) continue;
+    entries_.emplace(node, Entry{shareGObject(static_cast<AtspiAccessible*>(g_object_ref(node))),
+                                 order_.size()});
+    order_.push_back(node);
+  }
+}
+
+std::optional<GVariant*> ReadsAhead::answer(AtspiSession& session, AtspiAccessible* node,
+                                            AheadCall call) {
+  const auto found = entries_.find(node);
+  if (found == entries_.end()) return std::nullopt;
+  Entry& entry = found->second;
+  auto& answer = entry.answers[static_cast<std::size_t>(call)];
+  if (!answer) {
+    if (!session.responsive(node) || !mayOffer(node, call)) return nullptr;
+    readAhead(session, entry, call);
+  }
+  return answer ? answer->get() : nullptr;
+}
+
+std::optional<AtspiRole> ReadsAhead::roleRead(AtspiAccessible* node) const {
+  const auto found = entries_.find(node);
+  if (found == entries_.end()) return std::nullopt;
+  const auto& answer = found->second.answers[static_cast<std::size_t>(AheadCall::Role)];
+  if (!answer || !*answer) return std::nullopt;
+  guint32 role = 0;
+  g_variant_get(answer->get(), "(u)", &role);
+  return static_cast<AtspiRole>(role);
+}
+
+void ReadsAhead::readAhead(AtspiSession& session, Entry& asked, AheadCall call) {
+  if (std::optional<AtspiRole> role = session.knownRole(asked.node.get())) {
+    askedRoles_[static_cast<std::size_t>(call)].insert(*role);
+  }
+  const AtspiApplication* app = ATSPI_OBJECT(asked.node.get())->app;
+  // Whether the object is likely to be asked the call: every read the walk makes of objects
+  // of its role goes in the same wait, whichever of them the walk asks first.
+  const auto likely = [&](Entry& entry, std::size_t slot) {
+    AtspiAccessible* node = entry.node.get();
+    const auto kind = static_cast<AheadCall>(slot);
+    if (entry.answers[slot] || !mayOffer(node, kind) || !unknown(session, node, kind)) return false;
+    if (readOfEvery(kind)) return true;
+    std::optional<AtspiRole> role = session.knownRole(node);
+    return role && askedRoles_[slot].contains(*role);
+  };
+  std::vector<std::pair<Entry*, std::size_t>> batch{{&asked, static_cast<std::size_t>(call)}};
+  std::size_t objects = 0;
+  for (std::size_t i = asked.position; i < order_.size() && objects < kBatchObjects; ++i) {
+    Entry& next = entries_.at(order_[i]);
+    if (ATSPI_OBJECT(next.node.get())->app != app) continue;
+    const std::size_t before = batch.size();
+    for (std::size_t slot = 0; slot < kAheadCalls; ++slot) {
+      if (&next == &asked && slot == static_cast<std::size_t>(call)) continue;
+      if (likely(next, slot)) batch.emplace_back(&next, slot);
+    }
+    if (batch.size() > before) ++objects;
+  }
+  std::vector<PipelinedCall> calls;
+  calls.reserve(batch.size());
+  for (const auto& [entry, slot] : batch) {
+    calls.push_back(callFor(entry->node.get(), static_cast<AheadCall>(slot)));
+  }
+  PipelinedAnswers answers = callAll(ATSPI_OBJECT(asked.node.get())->app, calls, session.timeout());
+  if (answers.timedOut) {
+    // Nothing an application says while it runs out of time is trusted.
+    session.markUnresponsive(asked.node.get());
+    return;
+  }
+  for (std::size_t i = 0; i < batch.size(); ++i) {
+    batch[i].first->answers[batch[i].second] = std::move(answers.replies[i]);
+  }
+}
+
+}  // namespace deskhand::platform::linux_desktop

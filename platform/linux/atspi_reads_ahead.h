@@ -1,0 +1,77 @@
+// The reads a walk makes of each object it visits (role and states, and of those it lists their
+// extents, text, value, relations, attributes, name, description and parent, where libatspi
+// holds none of them), made for many objects in one wait. A walk hands out objects in the order
+// it will visit them, reads the role and states of each, and reads the same further things of
+// objects of the same role: when it asks one of these reads of an object, the reads it is
+// likely to ask of the objects handed out after it (role and states of each; the further reads
+// of those whose role was asked them before in this request) go in the same wait, and their
+// answers wait for the walk. Only objects already
+// handed out are asked: the children of lists that manage their descendants are still read
+// when the walk asks for them.
+#pragma once
+
+#include <atspi/atspi.h>
+
+#include <array>
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "platform/linux/gobject_ptr.h"
+
+namespace deskhand::platform::linux_desktop {
+
+class AtspiSession;
+
+enum class AheadCall {
+  Extents,       // Component.GetExtents in screen coordinates: (iiii)
+  Text,          // Text.GetText of the whole text: (s)
+  CurrentValue,  // the Value interface's CurrentValue property: (v)
+  Relations,     // Accessible.GetRelationSet: (a(ua(so)))
+  Attributes,    // Accessible.GetAttributes: (a{ss})
+  Name,          // the Accessible interface's Name property: (v)
+  Description,   // the Accessible interface's Description property: (v)
+  Parent,        // the Accessible interface's Parent property: (v)
+  Role,          // Accessible.GetRole: (u)
+  States,        // Accessible.GetState: (au)
+};
+inline constexpr std::size_t kAheadCalls = 10;
+
+class ReadsAhead {
+ public:
+  // Off: answer() always declines.
+  explicit ReadsAhead(bool on) : on_(on) {}
+
+  // Forgets what the previous request read.
+  void beginRequest();
+  // Objects the walk may visit, in the order it will visit them.
+  void handedOut(const std::vector<GObjectPtr<AtspiAccessible>>& objects);
+
+  // The answer to the call for node: its body, or null when the call failed or its application
+  // stopped answering. Absent when node is not read this way (never handed out, transient),
+  // and the caller reads it itself.
+  std::optional<GVariant*> answer(AtspiSession& session, AtspiAccessible* node, AheadCall call);
+  // The role read ahead for node, without a call.
+  std::optional<AtspiRole> roleRead(AtspiAccessible* node) const;
+
+ private:
+  using Shared = std::shared_ptr<AtspiAccessible>;
+  struct Entry {
+    Shared node;  // held so that its address names no other object
+    std::size_t position;
+    std::array<std::optional<VariantPtr>, kAheadCalls> answers = {};
+  };
+  // Makes the call for the asked object, together with the calls that it and the objects
+  // after it are likely to be asked.
+  void readAhead(AtspiSession& session, Entry& asked, AheadCall call);
+
+  bool on_;
+  std::unordered_map<AtspiAccessible*, Entry> entries_;
+  std::vector<AtspiAccessible*> order_;  // handed out, in order
+  std::array<std::unordered_set<AtspiRole>, kAheadCalls> askedRoles_;
+};
+
+}  // namespace deskhand::platform::linux_desktop
