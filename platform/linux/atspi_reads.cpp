@@ -222,7 +222,7 @@ GObjectPtr<AtspiAccessible> shownDescendantAt(AtspiSession& session, AtspiAccess
     {
       CallTimer timer(session, child);
       if (!NodeFacts(session, child).onScreen()) continue;
-      rect = extentsOf(child);
+      rect = extentsOf(session, child);
     }
     const bool placed = rect && rect->width >= 0 && rect->height >= 0;
     if (placed && !holds(*rect, x, y)) continue;
@@ -405,7 +405,7 @@ Value valueOf(NodeFacts& facts) {
     if (*answer == nullptr) return {};
     const gchar* contents = nullptr;
     g_variant_get(*answer, "(&s)", &contents);
-    return Value(std::string(contents));
+    return Value(withoutEmbeddedObjects(contents));
   }
   GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(node));
   if (!text) return {};
