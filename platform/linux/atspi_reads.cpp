@@ -156,15 +156,6 @@ void holdAttributes(AtspiAccessible* node, GVariant* answer) {
   node->cached_properties |= ATSPI_CACHE_ATTRIBUTES;
 }
 
-// Gives libatspi a name or description to hold, as it holds those it reads itself (its
-// handlers of their changes keep them current), for this read and the next requests'.
-void holdString(gchar*& field, AtspiCache property, AtspiAccessible* node,
-                const std::string& text) {
-  g_free(field);
-  field = g_strdup(text.c_str());
-  node->cached_properties |= property;
-}
-
 std::string stringProperty(GVariant* answer) {
   VariantPtr value(propertyIn(answer, G_VARIANT_TYPE_STRING));
   return value ? g_variant_get_string(value.get(), nullptr) : "";
@@ -358,30 +349,34 @@ AxRole translatedRole(NodeFacts& facts) {
   return translateRole(context);
 }
 
-std::string visibleName(AtspiSession& session, AtspiAccessible* node) {
-  if (!holds(node, ATSPI_CACHE_NAME)) {
-    if (auto answer = answered(session, node, AheadCall::Name)) {
+// A name or description: one read ahead is given to libatspi to hold in field, as it holds
+// those it reads itself (its handlers of their changes keep them current), for this read and
+// the next requests'; otherwise libatspi reads it.
+static std::string visibleText(AtspiSession& session, AtspiAccessible* node, AheadCall call,
+                               gchar*& field, AtspiCache property,
+                               gchar* (*read)(AtspiAccessible*, GError**)) {
+  if (!holds(node, property)) {
+    if (auto answer = answered(session, node, call)) {
       if (*answer == nullptr) return "";
       std::string text = stringProperty(*answer);
-      holdString(node->name, ATSPI_CACHE_NAME, node, text);
+      g_free(field);
+      field = g_strdup(text.c_str());
+      node->cached_properties |= property;
       return trimTrailing(std::move(text));
     }
   }
   GErrorSlot error;
-  return trimTrailing(takeString(atspi_accessible_get_name(node, error.out())));
+  return trimTrailing(takeString(read(node, error.out())));
+}
+
+std::string visibleName(AtspiSession& session, AtspiAccessible* node) {
+  return visibleText(session, node, AheadCall::Name, node->name, ATSPI_CACHE_NAME,
+                     atspi_accessible_get_name);
 }
 
 std::string visibleDescription(AtspiSession& session, AtspiAccessible* node) {
-  if (!holds(node, ATSPI_CACHE_DESCRIPTION)) {
-    if (auto answer = answered(session, node, AheadCall::Description)) {
-      if (*answer == nullptr) return "";
-      std::string text = stringProperty(*answer);
-      holdString(node->description, ATSPI_CACHE_DESCRIPTION, node, text);
-      return trimTrailing(std::move(text));
-    }
-  }
-  GErrorSlot error;
-  return trimTrailing(takeString(atspi_accessible_get_description(node, error.out())));
+  return visibleText(session, node, AheadCall::Description, node->description,
+                     ATSPI_CACHE_DESCRIPTION, atspi_accessible_get_description);
 }
 
 Value valueOf(NodeFacts& facts) {
