@@ -1,5 +1,6 @@
 #include "platform/linux/atspi_bulk.h"
 
+#include <algorithm>
 #include <string_view>
 #include <unordered_set>
 
@@ -70,71 +71,104 @@ class Objects {
 // The object of one (bus name, path) of an answer: null for the null path (no object), absent
 // for an object of another application (an embedded one), which only libatspi's own reads
 // resolve.
-std::optional<AtspiAccessible*> objectIn(const gchar* bus, const gchar* path, Objects& objects) {
-  if (path == kNullPath) return nullptr;
-  if (std::string_view(bus) != objects.busName()) return std::nullopt;
-  return objects.at(path);
+std::optional<AtspiAccessible*> objectNamed(ObjectName named, Objects& objects) {
+  if (named.path == kNullPath) return nullptr;
+  if (std::string_view(named.bus) != objects.busName()) return std::nullopt;
+  return objects.at(named.path);
+}
+
+// Appends an array of count int32 zeros: an empty set of states or roles, as libatspi writes one.
+bool appendZeros(DBusMessageIter* to, int count) {
+  DBusMessageIter array;
+  if (!dbus_message_iter_open_container(to, DBUS_TYPE_ARRAY, DBUS_TYPE_INT32_AS_STRING, &array))
+    return false;
+  const dbus_int32_t zero = 0;
+  bool ok = true;
+  for (int i = 0; i < count; ++i)
+    ok = dbus_message_iter_append_basic(&array, DBUS_TYPE_INT32, &zero) && ok;
+  return dbus_message_iter_close_container(to, &array) && ok;
 }
 
 // A search of the direct children that every object matches: the call the one-at-a-time read
-// makes, so that the answer is the same list in the same order.
-GVariant* everyChildSearch() {
-  return g_variant_new_parsed(
-      "(([0, 0], 1, @a{ss} {}, 1, [0, 0, 0, 0], 1, @as [], 1, false), @u 1, 0, false)");
+// makes, so that the answer is the same list in the same order. Null when it cannot be built.
+DBusMessagePtr everyChildSearch(const char* path) {
+  DBusMessagePtr call = methodCall(path, kCollection, "GetMatches");
+  if (!call) return call;
+  const dbus_int32_t matchAll = ATSPI_Collection_MATCH_ALL;
+  const dbus_uint32_t canonical = ATSPI_Collection_SORT_ORDER_CANONICAL;
+  const dbus_int32_t unlimited = 0;
+  const dbus_bool_t no = FALSE;
+  DBusMessageIter args;
+  DBusMessageIter rule;
+  DBusMessageIter empty;
+  dbus_message_iter_init_append(call.get(), &args);
+  // The rule: states, attributes, roles and interfaces, each empty and matched by every object.
+  bool ok = dbus_message_iter_open_container(&args, DBUS_TYPE_STRUCT, nullptr, &rule);
+  ok = ok && appendZeros(&rule, 2) &&
+       dbus_message_iter_append_basic(&rule, DBUS_TYPE_INT32, &matchAll);
+  ok = ok && dbus_message_iter_open_container(&rule, DBUS_TYPE_ARRAY, "{ss}", &empty) &&
+       dbus_message_iter_close_container(&rule, &empty) &&
+       dbus_message_iter_append_basic(&rule, DBUS_TYPE_INT32, &matchAll);
+  ok = ok && appendZeros(&rule, 4) &&
+       dbus_message_iter_append_basic(&rule, DBUS_TYPE_INT32, &matchAll);
+  ok = ok &&
+       dbus_message_iter_open_container(&rule, DBUS_TYPE_ARRAY, DBUS_TYPE_STRING_AS_STRING,
+                                        &empty) &&
+       dbus_message_iter_close_container(&rule, &empty) &&
+       dbus_message_iter_append_basic(&rule, DBUS_TYPE_INT32, &matchAll) &&
+       dbus_message_iter_append_basic(&rule, DBUS_TYPE_BOOLEAN, &no);
+  ok = ok && dbus_message_iter_close_container(&args, &rule);
+  ok = ok && dbus_message_append_args(call.get(), DBUS_TYPE_UINT32, &canonical, DBUS_TYPE_INT32,
+                                      &unlimited, DBUS_TYPE_BOOLEAN, &no, DBUS_TYPE_INVALID);
+  if (!ok) call.reset();
+  return call;
 }
 
 // Gives libatspi the states of a GetState answer to hold; true when the object manages its
 // descendants.
-bool holdAnsweredStates(AtspiAccessible* node, GVariant* reply) {
+bool holdAnsweredStates(AtspiAccessible* node, DBusMessage* reply) {
   GObjectPtr<AtspiStateSet> set = statesOfAnswer(reply);
   holdStates(node, set.get());
-  return atspi_state_set_contains(set.get(), ATSPI_STATE_MANAGES_DESCENDANTS);
+  return set && atspi_state_set_contains(set.get(), ATSPI_STATE_MANAGES_DESCENDANTS);
 }
 
-bool namesCollection(GVariant* reply) {
-  GVariantIter* names = nullptr;
-  g_variant_get(reply, "(as)", &names);
-  const gchar* name = nullptr;
-  bool found = false;
-  while (g_variant_iter_next(names, "&s", &name))
-    found = found || std::string_view(name) == kCollection;
-  g_variant_iter_free(names);
-  return found;
+// Whether a GetInterfaces answer names the Collection interface.
+bool namesCollection(DBusMessage* reply) {
+  std::optional<std::vector<std::string_view>> names = stringsIn(reply);
+  return names && std::find(names->begin(), names->end(), kCollection) != names->end();
 }
 
 }  // namespace
 
-GObjectPtr<AtspiStateSet> statesOfAnswer(GVariant* reply) {
-  GVariantIter* words = nullptr;
-  g_variant_get(reply, "(au)", &words);
+GObjectPtr<AtspiStateSet> statesOfAnswer(DBusMessage* reply) {
+  std::optional<std::vector<std::uint32_t>> words = uint32sIn(reply);
+  if (!words) return nullptr;
   GArray* states = g_array_new(FALSE, FALSE, sizeof(AtspiStateType));
-  guint32 word = 0;
-  for (int i = 0; g_variant_iter_next(words, "u", &word); ++i) {
-    for (int bit = 0; bit < 32; ++bit) {
-      if ((word >> bit) & 1U) {
+  for (std::size_t i = 0; i < words->size(); ++i) {
+    for (std::size_t bit = 0; bit < 32; ++bit) {
+      if (((*words)[i] >> bit) & 1U) {
         const auto state = static_cast<AtspiStateType>(i * 32 + bit);
         g_array_append_val(states, state);
       }
     }
   }
-  g_variant_iter_free(words);
   GObjectPtr<AtspiStateSet> set(atspi_state_set_new(states));
   g_array_free(states, TRUE);
   return set;
 }
 
 void holdStates(AtspiAccessible* node, AtspiStateSet* set) {
-  if (atspi_state_set_contains(set, ATSPI_STATE_TRANSIENT)) return;
+  if (set == nullptr || atspi_state_set_contains(set, ATSPI_STATE_TRANSIENT)) return;
   if (node->states != nullptr) g_object_unref(node->states);
   node->states = static_cast<AtspiStateSet*>(g_object_ref(set));
   node->cached_properties |= ATSPI_CACHE_STATES;
 }
 
-std::optional<GObjectPtr<AtspiAccessible>> objectOfAnswer(AtspiAccessible* asked, const gchar* bus,
-                                                          const gchar* path) {
+std::optional<GObjectPtr<AtspiAccessible>> objectOfAnswer(AtspiAccessible* asked,
+                                                          ObjectName named) {
   Objects objects(asked);
   if (!objects.usable()) return std::nullopt;
-  std::optional<AtspiAccessible*> object = objectIn(bus, path, objects);
+  std::optional<AtspiAccessible*> object = objectNamed(named, objects);
   if (!object) return std::nullopt;
   return GObjectPtr<AtspiAccessible>(*object);
 }
@@ -193,17 +227,15 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
     }
   }
   waiting_.insert(waiting_.begin(), later.begin(), later.end());
-  const auto call = [&](const Member& m, const char* interface, const char* method,
-                        GVariant* arguments) {
-    return PipelinedCall{ATSPI_OBJECT(m.node.get())->path, interface, method, arguments};
-  };
-  const auto send = [&](std::vector<PipelinedCall>& calls) {
-    PipelinedAnswers answers = callAll(ATSPI_OBJECT(node)->app, calls, session.timeout());
+  const auto pathOf = [](const Member& m) { return ATSPI_OBJECT(m.node.get())->path; };
+  const auto send = [&](std::vector<DBusMessagePtr>& calls) {
+    PipelinedAnswers answers =
+        callAll(ATSPI_OBJECT(node)->app, std::move(calls), session.timeout());
     if (answers.timedOut) session.markUnresponsive(node);
     calls.clear();
     return answers;
   };
-  std::vector<PipelinedCall> calls;
+  std::vector<DBusMessagePtr> calls;
 
   // What each offers: objects that manage their descendants are left to be read when asked.
   std::vector<std::pair<std::size_t, bool>> asked;  // member, whether states (else interfaces)
@@ -212,13 +244,13 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
     if (holds(member, ATSPI_CACHE_STATES)) {
       level[i].failed = atspi_state_set_contains(member->states, ATSPI_STATE_MANAGES_DESCENDANTS);
     } else {
-      calls.push_back(call(level[i], kAccessible, "GetState", nullptr));
+      calls.push_back(methodCall(pathOf(level[i]), kAccessible, "GetState"));
       asked.emplace_back(i, true);
     }
     if (holds(member, ATSPI_CACHE_INTERFACES)) {
       level[i].searched = offersCollection(member);
     } else {
-      calls.push_back(call(level[i], kAccessible, "GetInterfaces", nullptr));
+      calls.push_back(methodCall(pathOf(level[i]), kAccessible, "GetInterfaces"));
       asked.emplace_back(i, false);
     }
   }
@@ -226,7 +258,7 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
   if (answers.timedOut) return known_.emplace(node, Known{level.front().node, {}}), true;
   for (std::size_t a = 0; a < asked.size(); ++a) {
     Member& member = level[asked[a].first];
-    GVariant* reply = answers.replies[a].get();
+    DBusMessage* reply = answers.replies[a].get();
     if (reply == nullptr) {
       member.failed = true;
     } else if (asked[a].second) {
@@ -241,37 +273,29 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
   for (std::size_t i = 0; i < level.size(); ++i) {
     if (level[i].failed) continue;
     members.push_back(i);
-    calls.push_back(level[i].searched
-                        ? call(level[i], kCollection, "GetMatches", everyChildSearch())
-                        : call(level[i], "org.freedesktop.DBus.Properties", "Get",
-                               g_variant_new("(ss)", kAccessible, "ChildCount")));
+    calls.push_back(level[i].searched ? everyChildSearch(pathOf(level[i]))
+                                      : propertyGet(pathOf(level[i]), kAccessible, "ChildCount"));
   }
   answers = send(calls);
   if (answers.timedOut) return known_.emplace(node, Known{level.front().node, {}}), true;
   for (std::size_t a = 0; a < members.size(); ++a) {
     Member& member = level[members[a]];
-    GVariant* reply = answers.replies[a].get();
+    DBusMessage* reply = answers.replies[a].get();
     member.failed = reply == nullptr;
     if (member.failed) continue;
     if (!member.searched) {
-      GVariant* boxed = nullptr;
-      g_variant_get(reply, "(v)", &boxed);
-      VariantPtr count(boxed);
-      member.count =
-          g_variant_is_of_type(boxed, G_VARIANT_TYPE_INT32) ? g_variant_get_int32(boxed) : 0;
+      member.count = int32PropertyIn(reply).value_or(0);
       continue;
     }
+    // An answer of another form is no list of children: the caller reads them itself.
+    std::optional<std::vector<ObjectName>> named = objectsIn(reply);
+    member.failed = !named;
     Objects parent(member.node.get());
-    GVariantIter* iter = nullptr;
-    g_variant_get(reply, "(a(so))", &iter);
-    const gchar* childBus = nullptr;
-    const gchar* path = nullptr;
-    while (!member.failed && g_variant_iter_next(iter, "(&s&o)", &childBus, &path)) {
-      std::optional<AtspiAccessible*> child = objectIn(childBus, path, parent);
+    for (std::size_t c = 0; !member.failed && c < named->size(); ++c) {
+      std::optional<AtspiAccessible*> child = objectNamed((*named)[c], parent);
       member.failed = !child || !parent.usable();
       if (child && *child != nullptr) member.children.push_back(shareGObject(*child));
     }
-    g_variant_iter_free(iter);
   }
 
   // The children of the counted ones, by index.
@@ -280,21 +304,23 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
     if (level[i].failed || level[i].searched) continue;
     for (gint c = 0; c < level[i].count; ++c) {
       indexed.push_back(i);
-      calls.push_back(call(level[i], kAccessible, "GetChildAtIndex", g_variant_new("(i)", c)));
+      DBusMessagePtr byIndex = methodCall(pathOf(level[i]), kAccessible, "GetChildAtIndex");
+      if (byIndex &&
+          !dbus_message_append_args(byIndex.get(), DBUS_TYPE_INT32, &c, DBUS_TYPE_INVALID)) {
+        byIndex.reset();
+      }
+      calls.push_back(std::move(byIndex));
     }
   }
   answers = send(calls);
   if (answers.timedOut) return known_.emplace(node, Known{level.front().node, {}}), true;
   for (std::size_t a = 0; a < indexed.size(); ++a) {
     Member& member = level[indexed[a]];
-    GVariant* reply = answers.replies[a].get();
     // A child that cannot be read is left out, as the one-at-a-time read leaves it out.
-    if (member.failed || reply == nullptr) continue;
+    std::optional<ObjectName> named = objectIn(answers.replies[a].get());
+    if (member.failed || !named) continue;
     Objects parent(member.node.get());
-    const gchar* childBus = nullptr;
-    const gchar* path = nullptr;
-    g_variant_get(reply, "((&s&o))", &childBus, &path);
-    std::optional<AtspiAccessible*> child = objectIn(childBus, path, parent);
+    std::optional<AtspiAccessible*> child = objectNamed(*named, parent);
     member.failed = !child || !parent.usable();
     if (child && *child != nullptr) member.children.push_back(shareGObject(*child));
   }

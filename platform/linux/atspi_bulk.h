@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "platform/linux/atspi_pipeline.h"
+#include "platform/linux/dbus_messages.h"
 #include "platform/linux/gobject_ptr.h"
 
 namespace deskhand::platform::linux_desktop {
@@ -24,13 +25,13 @@ class AtspiSession;
 // The object that an answer about asked names by its bus name and path, as libatspi would make
 // it: null for the null path; absent for an object of another application, which only
 // libatspi's own reads resolve.
-std::optional<GObjectPtr<AtspiAccessible>> objectOfAnswer(AtspiAccessible* asked, const gchar* bus,
-                                                          const gchar* path);
-// The states of a GetState answer.
-GObjectPtr<AtspiStateSet> statesOfAnswer(GVariant* reply);
+std::optional<GObjectPtr<AtspiAccessible>> objectOfAnswer(AtspiAccessible* asked, ObjectName named);
+// The states of a GetState answer; null when it is not one.
+GObjectPtr<AtspiStateSet> statesOfAnswer(DBusMessage* reply);
 // Gives libatspi states to hold, as it holds those it reads itself (its handlers of state
 // changes keep them current), so that later reads of them make no call of their own.
-// Transient objects are left alone: libatspi never uses what it holds of them.
+// Transient objects, and a null set, are left alone: libatspi never uses what it holds of
+// transient objects.
 void holdStates(AtspiAccessible* node, AtspiStateSet* set);
 
 class ChildrenAhead {

@@ -125,40 +125,23 @@ std::vector<GObjectPtr<AtspiAccessible>> rawChildren(AtspiSession& session, Atsp
 
 // The answer read ahead for the object (see ReadsAhead): absent when the caller reads itself,
 // null when the call failed.
-std::optional<GVariant*> answered(AtspiSession& session, AtspiAccessible* node, AheadCall call) {
+std::optional<DBusMessage*> answered(AtspiSession& session, AtspiAccessible* node, AheadCall call) {
   return session.readsAhead().answer(session, node, call);
-}
-
-// A property's value from a Get answer, when it has the type libatspi expects.
-GVariant* propertyIn(GVariant* answer, const GVariantType* type) {
-  if (answer == nullptr) return nullptr;
-  GVariant* boxed = nullptr;
-  g_variant_get(answer, "(v)", &boxed);
-  if (g_variant_is_of_type(boxed, type)) return boxed;
-  g_variant_unref(boxed);
-  return nullptr;
 }
 
 // Gives libatspi the attributes of a GetAttributes answer to hold, as it holds those it reads
 // itself, so that this read and the next requests' read them without a call.
-void holdAttributes(AtspiAccessible* node, GVariant* answer) {
+void holdAttributes(AtspiAccessible* node,
+                    const std::vector<std::pair<std::string_view, std::string_view>>& pairs) {
   GHashTable* attributes = g_hash_table_new_full(g_str_hash, g_str_equal, g_free, g_free);
-  GVariantIter* pairs = nullptr;
-  g_variant_get(answer, "(a{ss})", &pairs);
-  gchar* key = nullptr;
-  gchar* value = nullptr;
   // A repeated key keeps its last value, as in libatspi's own table.
-  while (g_variant_iter_next(pairs, "{ss}", &key, &value))
-    g_hash_table_insert(attributes, key, value);
-  g_variant_iter_free(pairs);
+  for (const auto& [key, value] : pairs) {
+    g_hash_table_insert(attributes, g_strndup(key.data(), key.size()),
+                        g_strndup(value.data(), value.size()));
+  }
   if (node->attributes != nullptr) g_hash_table_unref(node->attributes);
   node->attributes = attributes;
   node->cached_properties |= ATSPI_CACHE_ATTRIBUTES;
-}
-
-std::string stringProperty(GVariant* answer) {
-  VariantPtr value(propertyIn(answer, G_VARIANT_TYPE_STRING));
-  return value ? g_variant_get_string(value.get(), nullptr) : "";
 }
 
 bool hasTextChild(AtspiSession& session, AtspiAccessible* node) {
@@ -274,7 +257,7 @@ bool NodeFacts::usable() {
 StateSet::StateSet(AtspiAccessible* node) : set_(atspi_accessible_get_state_set(node)) {}
 
 StateSet::StateSet(AtspiSession& session, AtspiAccessible* node) {
-  std::optional<GVariant*> answer;
+  std::optional<DBusMessage*> answer;
   if (!holds(node, ATSPI_CACHE_STATES)) answer = answered(session, node, AheadCall::States);
   if (!answer) {
     set_.reset(atspi_accessible_get_state_set(node));
@@ -312,14 +295,11 @@ AtspiRole roleOf(AtspiAccessible* node) {
 AtspiRole parentRoleOf(AtspiSession& session, AtspiAccessible* node) {
   if (!holds(node, ATSPI_CACHE_PARENT)) {
     if (auto answer = answered(session, node, AheadCall::Parent)) {
-      const gchar* bus = nullptr;
-      const gchar* path = nullptr;
-      VariantPtr named{propertyIn(*answer, G_VARIANT_TYPE("(so)"))};
+      std::optional<ObjectName> named = objectPropertyIn(*answer);
       if (!named) return ATSPI_ROLE_INVALID;
-      g_variant_get(named.get(), "(&s&o)", &bus, &path);
       // A parent in another application is left to libatspi's own read below; one of this
       // application is held as libatspi holds the parent it reads itself.
-      if (auto parent = objectOfAnswer(node, bus, path)) {
+      if (auto parent = objectOfAnswer(node, *named)) {
         const AtspiRole role = *parent ? roleOf(parent->get()) : ATSPI_ROLE_INVALID;
         if (node->accessible_parent != nullptr) g_object_unref(node->accessible_parent);
         node->accessible_parent = parent->release();
@@ -358,7 +338,7 @@ static std::string visibleText(AtspiSession& session, AtspiAccessible* node, Ahe
   if (!holds(node, property)) {
     if (auto answer = answered(session, node, call)) {
       if (*answer == nullptr) return "";
-      std::string text = stringProperty(*answer);
+      std::string text(stringPropertyIn(*answer).value_or(""));
       g_free(field);
       field = g_strdup(text.c_str());
       node->cached_properties |= property;
@@ -387,9 +367,7 @@ Value valueOf(NodeFacts& facts) {
   AtspiSession& session = facts.session();
   if (isNumeric(role)) {
     if (auto answer = answered(session, node, AheadCall::CurrentValue)) {
-      if (VariantPtr current{propertyIn(*answer, G_VARIANT_TYPE_DOUBLE)}) {
-        return Value(g_variant_get_double(current.get()));
-      }
+      if (std::optional<double> current = doublePropertyIn(*answer)) return Value(*current);
     } else if (GObjectPtr<AtspiValue> value{atspi_accessible_get_value_iface(node)}) {
       GErrorSlot error;
       const double current = atspi_value_get_current_value(value.get(), error.out());
@@ -397,10 +375,9 @@ Value valueOf(NodeFacts& facts) {
     }
   }
   if (auto answer = answered(session, node, AheadCall::Text)) {
-    if (*answer == nullptr) return {};
-    const gchar* contents = nullptr;
-    g_variant_get(*answer, "(&s)", &contents);
-    return Value(withoutEmbeddedObjects(contents));
+    std::optional<std::string_view> contents = stringIn(*answer);
+    if (!contents) return {};
+    return Value(withoutEmbeddedObjects(std::string(*contents)));
   }
   GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(node));
   if (!text) return {};
@@ -419,8 +396,9 @@ std::optional<std::string> objectAttribute(AtspiSession& session, AtspiAccessibl
   };
   if (!holds(node, ATSPI_CACHE_ATTRIBUTES)) {
     if (auto answer = answered(session, node, AheadCall::Attributes)) {
-      if (*answer == nullptr) return std::nullopt;
-      holdAttributes(node, *answer);
+      auto pairs = pairsIn(*answer);
+      if (!pairs) return std::nullopt;
+      holdAttributes(node, *pairs);
       return valueIn(node->attributes);
     }
   }
@@ -432,11 +410,9 @@ std::optional<std::string> objectAttribute(AtspiSession& session, AtspiAccessibl
 
 std::optional<AtspiRect> extentsOf(AtspiSession& session, AtspiAccessible* node) {
   if (auto answer = answered(session, node, AheadCall::Extents)) {
-    if (*answer == nullptr) return std::nullopt;
-    AtspiRect rect;
-    g_variant_get(*answer, "((iiii))", &rect.x, &rect.y, &rect.width, &rect.height);
-    if (rect.x == kNowhere || rect.y == kNowhere) return std::nullopt;
-    return rect;
+    std::optional<Extents> read = extentsIn(*answer);
+    if (!read || read->x == kNowhere || read->y == kNowhere) return std::nullopt;
+    return AtspiRect{read->x, read->y, read->width, read->height};
   }
   GObjectPtr<AtspiComponent> component(atspi_accessible_get_component_iface(node));
   if (!component) return std::nullopt;
@@ -486,23 +462,15 @@ Element parentOf(AtspiSession& session, const AtspiElement& element) {
 
 Element labelledBy(AtspiSession& session, AtspiAccessible* node) {
   if (auto answer = answered(session, node, AheadCall::Relations)) {
-    if (*answer == nullptr) return {};
-    GVariantIter* relations = nullptr;
-    g_variant_get(*answer, "(a(ua(so)))", &relations);
-    guint32 type = 0;
-    GVariantIter* targets = nullptr;
+    std::optional<std::vector<Relation>> relations = relationsIn(*answer);
+    if (!relations) return {};
     // The first target of the first relation of that type that names an object, as below.
     std::optional<GObjectPtr<AtspiAccessible>> label{nullptr};
-    while (label && !*label && g_variant_iter_next(relations, "(ua(so))", &type, &targets)) {
-      const gchar* bus = nullptr;
-      const gchar* path = nullptr;
-      if (type == ATSPI_RELATION_LABELLED_BY &&
-          g_variant_iter_next(targets, "(&s&o)", &bus, &path)) {
-        label = objectOfAnswer(node, bus, path);
-      }
-      g_variant_iter_free(targets);
+    for (std::size_t i = 0; label && !*label && i < relations->size(); ++i) {
+      const Relation& relation = (*relations)[i];
+      if (relation.type == ATSPI_RELATION_LABELLED_BY && !relation.targets.empty())
+        label = objectOfAnswer(node, relation.targets.front());
     }
-    g_variant_iter_free(relations);
     // A label in another application is left to libatspi's own read below.
     if (label) return wrapNode(label->release());
   }

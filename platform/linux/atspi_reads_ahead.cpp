@@ -11,36 +11,48 @@ namespace {
 // limit, the time bound) has asked few objects it never visits.
 constexpr std::size_t kBatchObjects = 256;
 constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
-constexpr const char* kProperties = "org.freedesktop.DBus.Properties";
 
-// The call that libatspi makes for the read, so that the answer is the one it would get.
-PipelinedCall callFor(AtspiAccessible* node, AheadCall call) {
-  const std::string path = ATSPI_OBJECT(node)->path;
+// The call that libatspi makes for the read, so that the answer is the one it would get; null
+// when it cannot be built.
+DBusMessagePtr callFor(AtspiAccessible* node, AheadCall call) {
+  const char* path = ATSPI_OBJECT(node)->path;
+  DBusMessagePtr made;
+  bool ok = true;
   switch (call) {
-    case AheadCall::Extents:
-      return {path, "org.a11y.atspi.Component", "GetExtents",
-              g_variant_new("(u)", static_cast<guint32>(ATSPI_COORD_TYPE_SCREEN))};
-    case AheadCall::Text:
-      return {path, "org.a11y.atspi.Text", "GetText", g_variant_new("(ii)", 0, -1)};
-    case AheadCall::CurrentValue:
-      return {path, kProperties, "Get",
-              g_variant_new("(ss)", "org.a11y.atspi.Value", "CurrentValue")};
-    case AheadCall::Relations:
-      return {path, kAccessible, "GetRelationSet", nullptr};
-    case AheadCall::Attributes:
-      return {path, kAccessible, "GetAttributes", nullptr};
-    case AheadCall::Name:
-      return {path, kProperties, "Get", g_variant_new("(ss)", kAccessible, "Name")};
-    case AheadCall::Parent:
-      return {path, kProperties, "Get", g_variant_new("(ss)", kAccessible, "Parent")};
-    case AheadCall::Role:
-      return {path, kAccessible, "GetRole", nullptr};
-    case AheadCall::States:
-      return {path, kAccessible, "GetState", nullptr};
-    case AheadCall::Description:
+    case AheadCall::Extents: {
+      made = methodCall(path, "org.a11y.atspi.Component", "GetExtents");
+      const dbus_uint32_t screen = ATSPI_COORD_TYPE_SCREEN;
+      ok = made &&
+           dbus_message_append_args(made.get(), DBUS_TYPE_UINT32, &screen, DBUS_TYPE_INVALID);
       break;
+    }
+    case AheadCall::Text: {
+      made = methodCall(path, "org.a11y.atspi.Text", "GetText");
+      const dbus_int32_t start = 0;
+      const dbus_int32_t end = -1;
+      ok = made && dbus_message_append_args(made.get(), DBUS_TYPE_INT32, &start, DBUS_TYPE_INT32,
+                                            &end, DBUS_TYPE_INVALID);
+      break;
+    }
+    case AheadCall::CurrentValue:
+      return propertyGet(path, "org.a11y.atspi.Value", "CurrentValue");
+    case AheadCall::Relations:
+      return methodCall(path, kAccessible, "GetRelationSet");
+    case AheadCall::Attributes:
+      return methodCall(path, kAccessible, "GetAttributes");
+    case AheadCall::Name:
+      return propertyGet(path, kAccessible, "Name");
+    case AheadCall::Description:
+      return propertyGet(path, kAccessible, "Description");
+    case AheadCall::Parent:
+      return propertyGet(path, kAccessible, "Parent");
+    case AheadCall::Role:
+      return methodCall(path, kAccessible, "GetRole");
+    case AheadCall::States:
+      return methodCall(path, kAccessible, "GetState");
   }
-  return {path, kProperties, "Get", g_variant_new("(ss)", kAccessible, "Description")};
+  if (!ok) made.reset();
+  return made;
 }
 
 // False only when libatspi holds what the object offers and the call's interface is not among
@@ -102,8 +114,8 @@ void ReadsAhead::handedOut(const std::vector<GObjectPtr<AtspiAccessible>>& objec
   }
 }
 
-std::optional<GVariant*> ReadsAhead::answer(AtspiSession& session, AtspiAccessible* node,
-                                            AheadCall call) {
+std::optional<DBusMessage*> ReadsAhead::answer(AtspiSession& session, AtspiAccessible* node,
+                                               AheadCall call) {
   const auto found = entries_.find(node);
   if (found == entries_.end()) return std::nullopt;
   Entry& entry = found->second;
@@ -119,10 +131,10 @@ std::optional<AtspiRole> ReadsAhead::roleRead(AtspiAccessible* node) const {
   const auto found = entries_.find(node);
   if (found == entries_.end()) return std::nullopt;
   const auto& answer = found->second.answers[static_cast<std::size_t>(AheadCall::Role)];
-  if (!answer || !*answer) return std::nullopt;
-  guint32 role = 0;
-  g_variant_get(answer->get(), "(u)", &role);
-  return static_cast<AtspiRole>(role);
+  if (!answer) return std::nullopt;
+  std::optional<std::uint32_t> role = uint32In(answer->get());
+  if (!role) return std::nullopt;
+  return static_cast<AtspiRole>(*role);
 }
 
 void ReadsAhead::readAhead(AtspiSession& session, Entry& asked, AheadCall call) {
@@ -152,12 +164,13 @@ void ReadsAhead::readAhead(AtspiSession& session, Entry& asked, AheadCall call) 
     }
     if (batch.size() > before) ++objects;
   }
-  std::vector<PipelinedCall> calls;
+  std::vector<DBusMessagePtr> calls;
   calls.reserve(batch.size());
   for (const auto& [entry, slot] : batch) {
     calls.push_back(callFor(entry->node.get(), static_cast<AheadCall>(slot)));
   }
-  PipelinedAnswers answers = callAll(ATSPI_OBJECT(asked.node.get())->app, calls, session.timeout());
+  PipelinedAnswers answers =
+      callAll(ATSPI_OBJECT(asked.node.get())->app, std::move(calls), session.timeout());
   if (answers.timedOut) {
     // Nothing an application says while it runs out of time is trusted.
     session.markUnresponsive(asked.node.get());

@@ -20,6 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "platform/linux/dbus_messages.h"
 #include "platform/linux/gobject_ptr.h"
 
 namespace deskhand::platform::linux_desktop {
@@ -28,15 +29,15 @@ class AtspiSession;
 
 enum class AheadCall {
   Extents,       // Component.GetExtents in screen coordinates: (iiii)
-  Text,          // Text.GetText of the whole text: (s)
-  CurrentValue,  // the Value interface's CurrentValue property: (v)
-  Relations,     // Accessible.GetRelationSet: (a(ua(so)))
-  Attributes,    // Accessible.GetAttributes: (a{ss})
-  Name,          // the Accessible interface's Name property: (v)
-  Description,   // the Accessible interface's Description property: (v)
-  Parent,        // the Accessible interface's Parent property: (v)
-  Role,          // Accessible.GetRole: (u)
-  States,        // Accessible.GetState: (au)
+  Text,          // Text.GetText of the whole text: s
+  CurrentValue,  // the Value interface's CurrentValue property: v
+  Relations,     // Accessible.GetRelationSet: a(ua(so))
+  Attributes,    // Accessible.GetAttributes: a{ss}
+  Name,          // the Accessible interface's Name property: v
+  Description,   // the Accessible interface's Description property: v
+  Parent,        // the Accessible interface's Parent property: v
+  Role,          // Accessible.GetRole: u
+  States,        // Accessible.GetState: au
 };
 inline constexpr std::size_t kAheadCalls = 10;
 
@@ -53,7 +54,7 @@ class ReadsAhead {
   // The answer to the call for node: its body, or null when the call failed or its application
   // stopped answering. Absent when node is not read this way (never handed out, transient),
   // and the caller reads it itself.
-  std::optional<GVariant*> answer(AtspiSession& session, AtspiAccessible* node, AheadCall call);
+  std::optional<DBusMessage*> answer(AtspiSession& session, AtspiAccessible* node, AheadCall call);
   // The role read ahead for node, without a call.
   std::optional<AtspiRole> roleRead(AtspiAccessible* node) const;
 
@@ -62,7 +63,7 @@ class ReadsAhead {
   struct Entry {
     Shared node;  // held so that its address names no other object
     std::size_t position;
-    std::array<std::optional<VariantPtr>, kAheadCalls> answers = {};
+    std::array<std::optional<DBusMessagePtr>, kAheadCalls> answers = {};
   };
   // Makes the call for the asked object, together with the calls that it and the objects
   // after it are likely to be asked.

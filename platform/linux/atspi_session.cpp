@@ -70,11 +70,11 @@ void AtspiSession::markUnresponsive(AtspiAccessible* node) {
 AtspiRole AtspiSession::role(AtspiAccessible* node) {
   if (auto known = roles_.find(node); known != roles_.end()) return known->second.role;
   AtspiRole role = ATSPI_ROLE_INVALID;
-  std::optional<GVariant*> answer;
+  std::optional<DBusMessage*> answer;
   if (!holds(node, ATSPI_CACHE_ROLE)) answer = readsAhead_.answer(*this, node, AheadCall::Role);
   if (answer) {
-    if (*answer != nullptr) {
-      role = *readsAhead_.roleRead(node);
+    if (std::optional<AtspiRole> read = readsAhead_.roleRead(node)) {
+      role = *read;
       // Held as libatspi holds a role it reads itself, for this read and the next requests'.
       node->role = role;
       node->cached_properties |= ATSPI_CACHE_ROLE;

@@ -1,0 +1,180 @@
+#include "platform/linux/dbus_messages.h"
+
+#include <cstring>
+
+namespace deskhand::platform::linux_desktop {
+
+namespace {
+
+// The first argument of the body, when the body is of the form given.
+bool openBody(DBusMessage* answer, const char* signature, DBusMessageIter* first) {
+  return answer != nullptr && dbus_message_has_signature(answer, signature) &&
+         dbus_message_iter_init(answer, first);
+}
+
+// The value inside a Properties.Get answer, when it is of the form given.
+bool openProperty(DBusMessage* answer, const char* signature, DBusMessageIter* value) {
+  DBusMessageIter boxed;
+  if (!openBody(answer, "v", &boxed)) return false;
+  dbus_message_iter_recurse(&boxed, value);
+  char* held = dbus_message_iter_get_signature(value);
+  const bool same = held != nullptr && std::strcmp(held, signature) == 0;
+  dbus_free(held);
+  return same;
+}
+
+template <typename T>
+T basic(DBusMessageIter* at) {
+  T value{};
+  dbus_message_iter_get_basic(at, &value);
+  return value;
+}
+
+std::string_view text(DBusMessageIter* at) { return basic<const char*>(at); }
+
+// The fields of the structure or entry at the iterator, read in order by read(fields).
+template <typename Read>
+auto fieldsOf(DBusMessageIter* at, Read read) {
+  DBusMessageIter fields;
+  dbus_message_iter_recurse(at, &fields);
+  return read(&fields);
+}
+
+ObjectName object(DBusMessageIter* at) {
+  return fieldsOf(at, [](DBusMessageIter* fields) {
+    ObjectName name;
+    name.bus = basic<const char*>(fields);
+    dbus_message_iter_next(fields);
+    name.path = basic<const char*>(fields);
+    return name;
+  });
+}
+
+// Every item of the array at the iterator, each read by read(item).
+template <typename Read>
+auto itemsOf(DBusMessageIter* at, Read read) {
+  std::vector<decltype(read(at))> items;
+  DBusMessageIter item;
+  dbus_message_iter_recurse(at, &item);
+  for (; dbus_message_iter_get_arg_type(&item) != DBUS_TYPE_INVALID; dbus_message_iter_next(&item))
+    items.push_back(read(&item));
+  return items;
+}
+
+}  // namespace
+
+DBusMessagePtr methodCall(const char* path, const char* interface, const char* method) {
+  return DBusMessagePtr(dbus_message_new_method_call(nullptr, path, interface, method));
+}
+
+DBusMessagePtr propertyGet(const char* path, const char* interface, const char* property) {
+  DBusMessagePtr call = methodCall(path, "org.freedesktop.DBus.Properties", "Get");
+  if (call && !dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING,
+                                        &property, DBUS_TYPE_INVALID)) {
+    call.reset();
+  }
+  return call;
+}
+
+std::optional<std::uint32_t> uint32In(DBusMessage* answer) {
+  DBusMessageIter at;
+  if (!openBody(answer, "u", &at)) return std::nullopt;
+  return basic<dbus_uint32_t>(&at);
+}
+
+std::optional<std::string_view> stringIn(DBusMessage* answer) {
+  DBusMessageIter at;
+  if (!openBody(answer, "s", &at)) return std::nullopt;
+  return text(&at);
+}
+
+std::optional<std::vector<std::uint32_t>> uint32sIn(DBusMessage* answer) {
+  DBusMessageIter at;
+  if (!openBody(answer, "au", &at)) return std::nullopt;
+  return itemsOf(&at,
+                 [](DBusMessageIter* item) -> std::uint32_t { return basic<dbus_uint32_t>(item); });
+}
+
+std::optional<std::vector<std::string_view>> stringsIn(DBusMessage* answer) {
+  DBusMessageIter at;
+  if (!openBody(answer, "as", &at)) return std::nullopt;
+  return itemsOf(&at, text);
+}
+
+std::optional<ObjectName> objectIn(DBusMessage* answer) {
+  DBusMessageIter at;
+  if (!openBody(answer, "(so)", &at)) return std::nullopt;
+  return object(&at);
+}
+
+std::optional<std::vector<ObjectName>> objectsIn(DBusMessage* answer) {
+  DBusMessageIter at;
+  if (!openBody(answer, "a(so)", &at)) return std::nullopt;
+  return itemsOf(&at, object);
+}
+
+std::optional<Extents> extentsIn(DBusMessage* answer) {
+  DBusMessageIter at;
+  if (!openBody(answer, "(iiii)", &at)) return std::nullopt;
+  return fieldsOf(&at, [](DBusMessageIter* fields) {
+    Extents extents;
+    for (std::int32_t* field : {&extents.x, &extents.y, &extents.width, &extents.height}) {
+      *field = basic<dbus_int32_t>(fields);
+      dbus_message_iter_next(fields);
+    }
+    return extents;
+  });
+}
+
+std::optional<std::vector<std::pair<std::string_view, std::string_view>>> pairsIn(
+    DBusMessage* answer) {
+  DBusMessageIter at;
+  if (!openBody(answer, "a{ss}", &at)) return std::nullopt;
+  return itemsOf(&at, [](DBusMessageIter* entry) {
+    return fieldsOf(entry, [](DBusMessageIter* fields) {
+      const std::string_view key = text(fields);
+      dbus_message_iter_next(fields);
+      return std::pair(key, text(fields));
+    });
+  });
+}
+
+std::optional<std::vector<Relation>> relationsIn(DBusMessage* answer) {
+  DBusMessageIter at;
+  if (!openBody(answer, "a(ua(so))", &at)) return std::nullopt;
+  return itemsOf(&at, [](DBusMessageIter* relation) {
+    return fieldsOf(relation, [](DBusMessageIter* fields) {
+      Relation read;
+      read.type = basic<dbus_uint32_t>(fields);
+      dbus_message_iter_next(fields);
+      read.targets = itemsOf(fields, object);
+      return read;
+    });
+  });
+}
+
+std::optional<std::string_view> stringPropertyIn(DBusMessage* answer) {
+  DBusMessageIter value;
+  if (!openProperty(answer, "s", &value)) return std::nullopt;
+  return text(&value);
+}
+
+std::optional<double> doublePropertyIn(DBusMessage* answer) {
+  DBusMessageIter value;
+  if (!openProperty(answer, "d", &value)) return std::nullopt;
+  return basic<double>(&value);
+}
+
+std::optional<std::int32_t> int32PropertyIn(DBusMessage* answer) {
+  DBusMessageIter value;
+  if (!openProperty(answer, "i", &value)) return std::nullopt;
+  return basic<dbus_int32_t>(&value);
+}
+
+std::optional<ObjectName> objectPropertyIn(DBusMessage* answer) {
+  DBusMessageIter value;
+  if (!openProperty(answer, "(so)", &value)) return std::nullopt;
+  return object(&value);
+}
+
+}  // namespace deskhand::platform::linux_desktop
