@@ -316,15 +316,15 @@ int AtspiAccessibility::press(AtspiAccessible* node) {
 int AtspiAccessibility::cancelMenu(AtspiAccessible* node) {
   // AT-SPI has no action that closes a menu; Escape closes one level of an open menu.
   if (!isMenuTitle(session_, node)) return kAXErrorActionUnsupported;
-  for (int attempt = 0; attempt < kCancelAttempts && menuOpen(node); ++attempt) {
+  for (int attempt = 0; attempt < kCancelAttempts && menuOpen(session_, node); ++attempt) {
     if (!pressEscape_ || !pressEscape_()) return kAXErrorCannotComplete;
     const auto deadline = std::chrono::steady_clock::now() + kMenuCloseWait;
-    while (menuOpen(node) && std::chrono::steady_clock::now() < deadline) {
+    while (menuOpen(session_, node) && std::chrono::steady_clock::now() < deadline) {
       std::this_thread::sleep_for(kMenuClosePoll);
       pumpGlib();  // the cached states learn of the closing from the application's events
     }
   }
-  return menuOpen(node) ? kAXErrorCannotComplete : kAXSuccess;
+  return menuOpen(session_, node) ? kAXErrorCannotComplete : kAXSuccess;
 }
 
 std::optional<std::vector<std::string>> AtspiAccessibility::actionNames(const Element& element) {

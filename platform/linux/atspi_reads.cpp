@@ -430,7 +430,7 @@ std::vector<Element> childrenOf(AtspiSession& session, const AtspiElement& eleme
   if (element.facet() == Facet::Node &&
       opensMenu(session.role(node), parentRoleOf(session, node))) {
     // The menu is this same object; on screen only while it is open.
-    if (reach == Reach::OnScreen && !menuOpen(node)) return result;
+    if (reach == Reach::OnScreen && !menuOpen(session, node)) return result;
     result.push_back(wrapNode(
         GObjectPtr<AtspiAccessible>(static_cast<AtspiAccessible*>(g_object_ref(node))).release(),
         Facet::Menu, reach));
@@ -489,7 +489,16 @@ Element labelledBy(AtspiSession& session, AtspiAccessible* node) {
   return label;
 }
 
-bool menuOpen(AtspiAccessible* menu) {
+bool menuOpen(AtspiSession& session, AtspiAccessible* menu) {
+  // A menu bar's titles are asked one after another: their first items are read together.
+  if (auto answer = answered(session, menu, AheadCall::FirstChild)) {
+    std::optional<ObjectName> named = objectIn(*answer);
+    if (!named) return false;
+    // An item of another application is left to libatspi's own read below.
+    if (auto first = objectOfAnswer(menu, *named)) {
+      return *first && StateSet(first->get()).has(ATSPI_STATE_SHOWING);
+    }
+  }
   GErrorSlot error;
   GObjectPtr<AtspiAccessible> first(atspi_accessible_get_child_at_index(menu, 0, error.out()));
   return first && StateSet(first.get()).has(ATSPI_STATE_SHOWING);

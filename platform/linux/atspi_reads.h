@@ -76,7 +76,7 @@ Element parentOf(AtspiSession& session, const AtspiElement& element);
 Element labelledBy(AtspiSession& session, AtspiAccessible* node);
 std::optional<std::string> documentUrl(NodeFacts& facts);
 // Whether the menu (an object of role menu or popup menu) is open: its items are then shown.
-bool menuOpen(AtspiAccessible* menu);
+bool menuOpen(AtspiSession& session, AtspiAccessible* menu);
 
 // The application's top-level windows (frames and dialogs) that are shown or minimised.
 std::vector<GObjectPtr<AtspiAccessible>> windowsOf(AtspiSession& session, AtspiAccessible* app);

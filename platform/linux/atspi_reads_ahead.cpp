@@ -50,6 +50,12 @@ DBusMessagePtr callFor(AtspiAccessible* node, AheadCall call) {
       return methodCall(path, kAccessible, "GetRole");
     case AheadCall::States:
       return methodCall(path, kAccessible, "GetState");
+    case AheadCall::FirstChild: {
+      made = methodCall(path, kAccessible, "GetChildAtIndex");
+      const dbus_int32_t first = 0;
+      ok = made && dbus_message_append_args(made.get(), DBUS_TYPE_INT32, &first, DBUS_TYPE_INVALID);
+      break;
+    }
   }
   if (!ok) made.reset();
   return made;

@@ -1,6 +1,7 @@
 // The reads a walk makes of each object it visits (role and states, and of those it lists their
 // extents, text, value, relations, attributes, name, description and parent, where libatspi
-// holds none of them), made for many objects in one wait. A walk hands out objects in the order
+// holds none of them; of menus, whether their first item is shown), made for many objects in
+// one wait. A walk hands out objects in the order
 // it will visit them, reads the role and states of each, and reads the same further things of
 // objects of the same role: when it asks one of these reads of an object, the reads it is
 // likely to ask of the objects handed out after it (role and states of each; the further reads
@@ -38,8 +39,9 @@ enum class AheadCall {
   Parent,        // the Accessible interface's Parent property: v
   Role,          // Accessible.GetRole: u
   States,        // Accessible.GetState: au
+  FirstChild,    // Accessible.GetChildAtIndex of index 0: (so)
 };
-inline constexpr std::size_t kAheadCalls = 10;
+inline constexpr std::size_t kAheadCalls = 11;
 
 class ReadsAhead {
  public:
