@@ -89,10 +89,9 @@ bool appendZeros(DBusMessageIter* to, int count) {
   return dbus_message_iter_close_container(to, &array) && ok;
 }
 
-// A search of the direct children that every object matches: the call the one-at-a-time read
-// makes, so that the answer is the same list in the same order. Null when it cannot be built.
-DBusMessagePtr everyChildSearch(const char* path) {
-  DBusMessagePtr call = methodCall(path, kCollection, "GetMatches");
+// The search of everyChildSearch, built without an object to ask.
+DBusMessagePtr everyChildSearchTemplate() {
+  DBusMessagePtr call = methodCall("/", kCollection, "GetMatches");
   if (!call) return call;
   const dbus_int32_t matchAll = ATSPI_Collection_MATCH_ALL;
   const dbus_uint32_t canonical = ATSPI_Collection_SORT_ORDER_CANONICAL;
@@ -121,6 +120,16 @@ DBusMessagePtr everyChildSearch(const char* path) {
   ok = ok && dbus_message_append_args(call.get(), DBUS_TYPE_UINT32, &canonical, DBUS_TYPE_INT32,
                                       &unlimited, DBUS_TYPE_BOOLEAN, &no, DBUS_TYPE_INVALID);
   if (!ok) call.reset();
+  return call;
+}
+
+// A search of the direct children that every object matches: the call the one-at-a-time read
+// makes, so that the answer is the same list in the same order. Null when it cannot be built.
+// Copied from one built once: writing the rule's arguments anew costs several times the copy.
+DBusMessagePtr everyChildSearch(const char* path) {
+  static const DBusMessagePtr search = everyChildSearchTemplate();
+  DBusMessagePtr call(search ? dbus_message_copy(search.get()) : nullptr);
+  if (call && !dbus_message_set_path(call.get(), path)) call.reset();
   return call;
 }
 
