@@ -106,6 +106,7 @@ bool readOfEvery(AheadCall call) { return call == AheadCall::Role || call == Ahe
 void ReadsAhead::beginRequest() {
   entries_.clear();
   order_.clear();
+  expectedRoles_ = std::move(askedRoles_);
   for (auto& roles : askedRoles_) roles.clear();
 }
 
@@ -125,6 +126,9 @@ std::optional<DBusMessage*> ReadsAhead::answer(AtspiSession& session, AtspiAcces
   const auto found = entries_.find(node);
   if (found == entries_.end()) return std::nullopt;
   Entry& entry = found->second;
+  if (std::optional<AtspiRole> role = session.knownRole(node)) {
+    askedRoles_[static_cast<std::size_t>(call)].insert(*role);
+  }
   auto& answer = entry.answers[static_cast<std::size_t>(call)];
   if (!answer) {
     if (!session.responsive(node) || !mayOffer(node, call)) return nullptr;
@@ -144,9 +148,6 @@ std::optional<AtspiRole> ReadsAhead::roleRead(AtspiAccessible* node) const {
 }
 
 void ReadsAhead::readAhead(AtspiSession& session, Entry& asked, AheadCall call) {
-  if (std::optional<AtspiRole> role = session.knownRole(asked.node.get())) {
-    askedRoles_[static_cast<std::size_t>(call)].insert(*role);
-  }
   const AtspiApplication* app = ATSPI_OBJECT(asked.node.get())->app;
   // Whether the object is likely to be asked the call: every read the walk makes of objects
   // of its role goes in the same wait, whichever of them the walk asks first.
@@ -156,7 +157,7 @@ void ReadsAhead::readAhead(AtspiSession& session, Entry& asked, AheadCall call) 
     if (entry.answers[slot] || !mayOffer(node, kind) || !unknown(session, node, kind)) return false;
     if (readOfEvery(kind)) return true;
     std::optional<AtspiRole> role = session.knownRole(node);
-    return role && askedRoles_[slot].contains(*role);
+    return role && (askedRoles_[slot].contains(*role) || expectedRoles_[slot].contains(*role));
   };
   std::vector<std::pair<Entry*, std::size_t>> batch{{&asked, static_cast<std::size_t>(call)}};
   std::size_t objects = 0;

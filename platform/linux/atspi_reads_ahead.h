@@ -1,14 +1,13 @@
 // The reads a walk makes of each object it visits (role and states, and of those it lists their
 // extents, text, value, relations, attributes, name, description and parent, where libatspi
 // holds none of them; of menus, whether their first item is shown), made for many objects in
-// one wait. A walk hands out objects in the order
-// it will visit them, reads the role and states of each, and reads the same further things of
-// objects of the same role: when it asks one of these reads of an object, the reads it is
-// likely to ask of the objects handed out after it (role and states of each; the further reads
-// of those whose role was asked them before in this request) go in the same wait, and their
-// answers wait for the walk. Only objects already
-// handed out are asked: the children of lists that manage their descendants are still read
-// when the walk asks for them.
+// one wait. A walk hands out objects in the order it will visit them, reads the role and states
+// of each, and reads the same further things of objects of the same role: when it asks one of
+// these reads of an object, the reads it is likely to ask of the objects handed out after it
+// (role and states of each; the further reads of those whose role was asked them before, in
+// this request or the one before it) go in the same wait, and their answers wait for the walk.
+// Only objects already handed out are asked: the children of lists that manage their
+// descendants are still read when the walk asks for them.
 #pragma once
 
 #include <atspi/atspi.h>
@@ -48,7 +47,7 @@ class ReadsAhead {
   // Off: answer() always declines.
   explicit ReadsAhead(bool on) : on_(on) {}
 
-  // Forgets what the previous request read.
+  // Forgets what the previous request read; keeps which reads it asked of which roles.
   void beginRequest();
   // Objects the walk may visit, in the order it will visit them.
   void handedOut(const std::vector<GObjectPtr<AtspiAccessible>>& objects);
@@ -74,7 +73,10 @@ class ReadsAhead {
   bool on_;
   std::unordered_map<AtspiAccessible*, Entry> entries_;
   std::vector<AtspiAccessible*> order_;  // handed out, in order
+  // The roles of the objects asked each read in this request, and in the one before: a client
+  // tends to repeat its requests, and the walk asks the same reads of the same roles each time.
   std::array<std::unordered_set<AtspiRole>, kAheadCalls> askedRoles_;
+  std::array<std::unordered_set<AtspiRole>, kAheadCalls> expectedRoles_;
 };
 
 }  // namespace deskhand::platform::linux_desktop
