@@ -209,14 +209,18 @@ std::optional<std::vector<GObjectPtr<AtspiAccessible>>> ChildrenAhead::children(
 // The objects of a level are read in up to three steps of calls sent together, each making the
 // calls that reading one object at a time makes: what each object offers (where libatspi does
 // not hold it), then its children through a search where it offers one, else its child count,
-// then the children of the counted ones by index.
+// then the children of the counted ones by index. Whatever can be asked early is: the search or
+// count of an object whose offers libatspi holds goes with the first step, and so does the count
+// of an object whose offers are asked there (a count is harmless to ask of any object, and one
+// that offers no search then needs no step for it).
 bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
   Objects objects(node);
   if (!objects.usable()) return false;
   struct Member {
     Shared node;
     bool searched = false;  // offers the Collection interface
-    gint count = 0;
+    bool searchAsked = false;
+    std::optional<gint> count = std::nullopt;  // absent until answered
     std::vector<Shared> children = {};
     bool failed = false;
   };
@@ -245,73 +249,105 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
     return answers;
   };
   std::vector<DBusMessagePtr> calls;
+  enum class Ask { States, Interfaces, Count, Search };
+  std::vector<std::pair<std::size_t, Ask>> asked;  // the member and read of each call
+  const auto ask = [&](std::size_t i, Ask what) {
+    const char* path = pathOf(level[i]);
+    asked.emplace_back(i, what);
+    switch (what) {
+      case Ask::States:
+        calls.push_back(methodCall(path, kAccessible, "GetState"));
+        break;
+      case Ask::Interfaces:
+        calls.push_back(methodCall(path, kAccessible, "GetInterfaces"));
+        break;
+      case Ask::Count:
+        calls.push_back(propertyGet(path, kAccessible, "ChildCount"));
+        break;
+      case Ask::Search:
+        calls.push_back(everyChildSearch(path));
+        level[i].searchAsked = true;
+        break;
+    }
+  };
+  // Sends what was asked and takes in the answers; false when the application ran out of time.
+  const auto step = [&]() {
+    PipelinedAnswers answers = send(calls);
+    if (answers.timedOut) return false;
+    for (std::size_t a = 0; a < asked.size(); ++a) {
+      Member& member = level[asked[a].first];
+      DBusMessage* reply = answers.replies[a].get();
+      switch (asked[a].second) {
+        case Ask::States:
+          member.failed =
+              reply == nullptr || holdAnsweredStates(member.node.get(), reply) || member.failed;
+          break;
+        case Ask::Interfaces:
+          member.failed = member.failed || reply == nullptr;
+          member.searched = reply != nullptr && namesCollection(reply);
+          break;
+        case Ask::Count:
+          if (reply != nullptr) member.count = int32PropertyIn(reply).value_or(0);
+          break;
+        case Ask::Search: {
+          // An answer of another form is no list of children: the caller reads them itself.
+          std::optional<std::vector<ObjectName>> named = objectsIn(reply);
+          member.failed = member.failed || !named;
+          Objects parent(member.node.get());
+          for (std::size_t c = 0; !member.failed && c < named->size(); ++c) {
+            std::optional<AtspiAccessible*> child = objectNamed((*named)[c], parent);
+            member.failed = !child || !parent.usable();
+            if (child && *child != nullptr) member.children.push_back(shareGObject(*child));
+          }
+          break;
+        }
+      }
+    }
+    asked.clear();
+    return true;
+  };
+  const auto timedOut = [&] { return known_.emplace(node, Known{level.front().node, {}}), true; };
 
-  // What each offers: objects that manage their descendants are left to be read when asked.
-  std::vector<std::pair<std::size_t, bool>> asked;  // member, whether states (else interfaces)
+  // What each offers, and what can already be asked of its children. Objects that manage their
+  // descendants are left to be read when asked: no search is sent before their states are known.
   for (std::size_t i = 0; i < level.size(); ++i) {
     AtspiAccessible* member = level[i].node.get();
-    if (holds(member, ATSPI_CACHE_STATES)) {
+    const bool statesHeld = holds(member, ATSPI_CACHE_STATES);
+    const bool interfacesHeld = holds(member, ATSPI_CACHE_INTERFACES);
+    if (statesHeld) {
       level[i].failed = atspi_state_set_contains(member->states, ATSPI_STATE_MANAGES_DESCENDANTS);
     } else {
-      calls.push_back(methodCall(pathOf(level[i]), kAccessible, "GetState"));
-      asked.emplace_back(i, true);
+      ask(i, Ask::States);
     }
-    if (holds(member, ATSPI_CACHE_INTERFACES)) {
+    if (interfacesHeld) {
       level[i].searched = offersCollection(member);
     } else {
-      calls.push_back(methodCall(pathOf(level[i]), kAccessible, "GetInterfaces"));
-      asked.emplace_back(i, false);
+      ask(i, Ask::Interfaces);
     }
-  }
-  PipelinedAnswers answers = send(calls);
-  if (answers.timedOut) return known_.emplace(node, Known{level.front().node, {}}), true;
-  for (std::size_t a = 0; a < asked.size(); ++a) {
-    Member& member = level[asked[a].first];
-    DBusMessage* reply = answers.replies[a].get();
-    if (reply == nullptr) {
-      member.failed = true;
-    } else if (asked[a].second) {
-      member.failed = holdAnsweredStates(member.node.get(), reply) || member.failed;
-    } else {
-      member.searched = namesCollection(reply);
-    }
-  }
-
-  // The children of the searchable ones, the counts of the others.
-  std::vector<std::size_t> members;
-  for (std::size_t i = 0; i < level.size(); ++i) {
     if (level[i].failed) continue;
-    members.push_back(i);
-    calls.push_back(level[i].searched ? everyChildSearch(pathOf(level[i]))
-                                      : propertyGet(pathOf(level[i]), kAccessible, "ChildCount"));
+    if (statesHeld && interfacesHeld && level[i].searched) {
+      ask(i, Ask::Search);
+    } else if (!interfacesHeld || !level[i].searched) {
+      ask(i, Ask::Count);
+    }
   }
-  answers = send(calls);
-  if (answers.timedOut) return known_.emplace(node, Known{level.front().node, {}}), true;
-  for (std::size_t a = 0; a < members.size(); ++a) {
-    Member& member = level[members[a]];
-    DBusMessage* reply = answers.replies[a].get();
-    member.failed = reply == nullptr;
+  if (!step()) return timedOut();
+
+  // The children of the searchable ones whose search waited for their states.
+  for (std::size_t i = 0; i < level.size(); ++i) {
+    Member& member = level[i];
     if (member.failed) continue;
-    if (!member.searched) {
-      member.count = int32PropertyIn(reply).value_or(0);
-      continue;
-    }
-    // An answer of another form is no list of children: the caller reads them itself.
-    std::optional<std::vector<ObjectName>> named = objectsIn(reply);
-    member.failed = !named;
-    Objects parent(member.node.get());
-    for (std::size_t c = 0; !member.failed && c < named->size(); ++c) {
-      std::optional<AtspiAccessible*> child = objectNamed((*named)[c], parent);
-      member.failed = !child || !parent.usable();
-      if (child && *child != nullptr) member.children.push_back(shareGObject(*child));
-    }
+    if (member.searched && !member.searchAsked) ask(i, Ask::Search);
+    // A count that could not be read: the caller reads the children itself.
+    if (!member.searched && !member.count) member.failed = true;
   }
+  if (!step()) return timedOut();
 
   // The children of the counted ones, by index.
   std::vector<std::size_t> indexed;
   for (std::size_t i = 0; i < level.size(); ++i) {
     if (level[i].failed || level[i].searched) continue;
-    for (gint c = 0; c < level[i].count; ++c) {
+    for (gint c = 0; c < *level[i].count; ++c) {
       indexed.push_back(i);
       DBusMessagePtr byIndex = methodCall(pathOf(level[i]), kAccessible, "GetChildAtIndex");
       if (byIndex &&
@@ -321,8 +357,8 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
       calls.push_back(std::move(byIndex));
     }
   }
-  answers = send(calls);
-  if (answers.timedOut) return known_.emplace(node, Known{level.front().node, {}}), true;
+  PipelinedAnswers answers = send(calls);
+  if (answers.timedOut) return timedOut();
   for (std::size_t a = 0; a < indexed.size(); ++a) {
     Member& member = level[indexed[a]];
     // A child that cannot be read is left out, as the one-at-a-time read leaves it out.
