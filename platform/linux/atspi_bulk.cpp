@@ -212,7 +212,8 @@ std::optional<std::vector<GObjectPtr<AtspiAccessible>>> ChildrenAhead::children(
 // then the children of the counted ones by index. Whatever can be asked early is: the search or
 // count of an object whose offers libatspi holds goes with the first step, and so does the count
 // of an object whose offers are asked there (a count is harmless to ask of any object, and one
-// that offers no search then needs no step for it).
+// that offers no search then needs no step for it), and so do the reads that the walk is likely
+// to make of the level's objects (see ReadsAhead::rideAlong).
 bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
   Objects objects(node);
   if (!objects.usable()) return false;
@@ -270,10 +271,12 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
         break;
     }
   };
-  // Sends what was asked and takes in the answers; false when the application ran out of time.
-  const auto step = [&]() {
+  // Sends what was asked, and the reads riding along, and takes in the answers; false when the
+  // application ran out of time.
+  const auto step = [&](ReadsAhead::Riders* riders) {
     PipelinedAnswers answers = send(calls);
     if (answers.timedOut) return false;
+    if (riders != nullptr) session.readsAhead().take(*riders, answers.replies);
     for (std::size_t a = 0; a < asked.size(); ++a) {
       Member& member = level[asked[a].first];
       DBusMessage* reply = answers.replies[a].get();
@@ -331,7 +334,9 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
       ask(i, Ask::Count);
     }
   }
-  if (!step()) return timedOut();
+  // The reads the walk will make of the objects of the level wait with it.
+  ReadsAhead::Riders riders = session.readsAhead().rideAlong(session, node, calls);
+  if (!step(&riders)) return timedOut();
 
   // The children of the searchable ones whose search waited for their states.
   for (std::size_t i = 0; i < level.size(); ++i) {
@@ -341,7 +346,7 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
     // A count that could not be read: the caller reads the children itself.
     if (!member.searched && !member.count) member.failed = true;
   }
-  if (!step()) return timedOut();
+  if (!step(nullptr)) return timedOut();
 
   // The children of the counted ones, by index.
   std::vector<std::size_t> indexed;

@@ -147,8 +147,9 @@ std::optional<AtspiRole> ReadsAhead::roleRead(AtspiAccessible* node) const {
   return static_cast<AtspiRole>(*role);
 }
 
-void ReadsAhead::readAhead(AtspiSession& session, Entry& asked, AheadCall call) {
-  const AtspiApplication* app = ATSPI_OBJECT(asked.node.get())->app;
+void ReadsAhead::addLikely(AtspiSession& session, Entry& from, std::optional<std::size_t> skipped,
+                           Reads& reads) {
+  const AtspiApplication* app = ATSPI_OBJECT(from.node.get())->app;
   // Whether the object is likely to be asked the call: every read the walk makes of objects
   // of its role goes in the same wait, whichever of them the walk asks first.
   const auto likely = [&](Entry& entry, std::size_t slot) {
@@ -159,18 +160,22 @@ void ReadsAhead::readAhead(AtspiSession& session, Entry& asked, AheadCall call) 
     std::optional<AtspiRole> role = session.knownRole(node);
     return role && (askedRoles_[slot].contains(*role) || expectedRoles_[slot].contains(*role));
   };
-  std::vector<std::pair<Entry*, std::size_t>> batch{{&asked, static_cast<std::size_t>(call)}};
   std::size_t objects = 0;
-  for (std::size_t i = asked.position; i < order_.size() && objects < kBatchObjects; ++i) {
+  for (std::size_t i = from.position; i < order_.size() && objects < kBatchObjects; ++i) {
     Entry& next = entries_.at(order_[i]);
     if (ATSPI_OBJECT(next.node.get())->app != app) continue;
-    const std::size_t before = batch.size();
+    const std::size_t before = reads.size();
     for (std::size_t slot = 0; slot < kAheadCalls; ++slot) {
-      if (&next == &asked && slot == static_cast<std::size_t>(call)) continue;
-      if (likely(next, slot)) batch.emplace_back(&next, slot);
+      if (&next == &from && slot == skipped) continue;
+      if (likely(next, slot)) reads.emplace_back(&next, slot);
     }
-    if (batch.size() > before) ++objects;
+    if (reads.size() > before) ++objects;
   }
+}
+
+void ReadsAhead::readAhead(AtspiSession& session, Entry& asked, AheadCall call) {
+  Reads batch{{&asked, static_cast<std::size_t>(call)}};
+  addLikely(session, asked, static_cast<std::size_t>(call), batch);
   std::vector<DBusMessagePtr> calls;
   calls.reserve(batch.size());
   for (const auto& [entry, slot] : batch) {
@@ -185,6 +190,26 @@ void ReadsAhead::readAhead(AtspiSession& session, Entry& asked, AheadCall call) 
   }
   for (std::size_t i = 0; i < batch.size(); ++i) {
     batch[i].first->answers[batch[i].second] = std::move(answers.replies[i]);
+  }
+}
+
+ReadsAhead::Riders ReadsAhead::rideAlong(AtspiSession& session, AtspiAccessible* node,
+                                         std::vector<DBusMessagePtr>& calls) {
+  Riders riders;
+  riders.first_ = calls.size();
+  const auto found = entries_.find(node);
+  if (found == entries_.end() || !session.responsive(node)) return riders;
+  addLikely(session, found->second, std::nullopt, riders.reads_);
+  for (const auto& [entry, slot] : riders.reads_) {
+    calls.push_back(callFor(entry->node.get(), static_cast<AheadCall>(slot)));
+  }
+  return riders;
+}
+
+void ReadsAhead::take(Riders& riders, std::vector<DBusMessagePtr>& replies) {
+  for (std::size_t i = 0; i < riders.reads_.size(); ++i) {
+    riders.reads_[i].first->answers[riders.reads_[i].second] =
+        std::move(replies[riders.first_ + i]);
   }
 }
 

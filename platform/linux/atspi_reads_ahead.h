@@ -43,7 +43,23 @@ enum class AheadCall {
 inline constexpr std::size_t kAheadCalls = 11;
 
 class ReadsAhead {
+ private:
+  using Shared = std::shared_ptr<AtspiAccessible>;
+  struct Entry {
+    Shared node;  // held so that its address names no other object
+    std::size_t position;
+    std::array<std::optional<DBusMessagePtr>, kAheadCalls> answers = {};
+  };
+  using Reads = std::vector<std::pair<Entry*, std::size_t>>;  // object and call slot
+
  public:
+  // Reads sent in the same wait as another reader's calls (see rideAlong).
+  class Riders {
+    friend class ReadsAhead;
+    Reads reads_;
+    std::size_t first_ = 0;  // the index of the first one among the calls sent
+  };
+
   // Off: answer() always declines.
   explicit ReadsAhead(bool on) : on_(on) {}
 
@@ -59,16 +75,22 @@ class ReadsAhead {
   // The role read ahead for node, without a call.
   std::optional<AtspiRole> roleRead(AtspiAccessible* node) const;
 
+  // Adds to calls the reads likely to be asked of node and the objects handed out after it, for
+  // a caller about to wait for calls of its own to node's application; none when node was not
+  // handed out. The caller hands the answers back through take(), unless the application ran
+  // out of time.
+  Riders rideAlong(AtspiSession& session, AtspiAccessible* node,
+                   std::vector<DBusMessagePtr>& calls);
+  void take(Riders& riders, std::vector<DBusMessagePtr>& replies);
+
  private:
-  using Shared = std::shared_ptr<AtspiAccessible>;
-  struct Entry {
-    Shared node;  // held so that its address names no other object
-    std::size_t position;
-    std::array<std::optional<DBusMessagePtr>, kAheadCalls> answers = {};
-  };
   // Makes the call for the asked object, together with the calls that it and the objects
   // after it are likely to be asked.
   void readAhead(AtspiSession& session, Entry& asked, AheadCall call);
+  // Appends the reads likely to be asked of from and the objects handed out after it, of the
+  // same application, but for the one skipped.
+  void addLikely(AtspiSession& session, Entry& from, std::optional<std::size_t> skipped,
+                 Reads& reads);
 
   bool on_;
   std::unordered_map<AtspiAccessible*, Entry> entries_;
