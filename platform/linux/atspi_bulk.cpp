@@ -212,11 +212,9 @@ std::optional<std::vector<GObjectPtr<AtspiAccessible>>> ChildrenAhead::children(
 // then the children of the counted ones by index. Whatever can be asked early is: the search or
 // count of an object whose offers libatspi holds goes with the first step, and so does the count
 // of an object whose offers are asked there (a count is harmless to ask of any object, and one
-// that offers no search then needs no step for it), and so do the reads that the walk is likely
-// to make of the level's objects (see ReadsAhead::rideAlong).
-bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
-  Objects objects(node);
-  if (!objects.usable()) return false;
+// that offers no search then needs no step for it).
+struct ChildrenAhead::Level {
+  enum class Ask { States, Interfaces, Count, Search };
   struct Member {
     Shared node;
     bool searched = false;  // offers the Collection interface
@@ -225,35 +223,15 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
     std::vector<Shared> children = {};
     bool failed = false;
   };
-  std::vector<Member> level;
-  level.push_back(Member{.node = share(node)});
-  const AtspiApplication* app = ATSPI_OBJECT(node)->app;
-  std::deque<Shared> later;
-  std::unordered_set<AtspiAccessible*> chosen{node};  // an object handed out twice is asked once
-  while (!waiting_.empty() && level.size() < kLevelObjects) {
-    Shared next = std::move(waiting_.front());
-    waiting_.pop_front();
-    if (known_.contains(next.get()) || !chosen.insert(next.get()).second) continue;
-    if (ATSPI_OBJECT(next.get())->app == app) {
-      level.push_back(Member{.node = std::move(next)});
-    } else {
-      later.push_back(std::move(next));
-    }
-  }
-  waiting_.insert(waiting_.begin(), later.begin(), later.end());
-  const auto pathOf = [](const Member& m) { return ATSPI_OBJECT(m.node.get())->path; };
-  const auto send = [&](std::vector<DBusMessagePtr>& calls) {
-    PipelinedAnswers answers =
-        callAll(ATSPI_OBJECT(node)->app, std::move(calls), session.timeout());
-    if (answers.timedOut) session.markUnresponsive(node);
-    calls.clear();
-    return answers;
-  };
-  std::vector<DBusMessagePtr> calls;
-  enum class Ask { States, Interfaces, Count, Search };
+  std::vector<Member> members;
   std::vector<std::pair<std::size_t, Ask>> asked;  // the member and read of each call
-  const auto ask = [&](std::size_t i, Ask what) {
-    const char* path = pathOf(level[i]);
+  std::size_t firstCall = 0;                       // where the asked calls start among those sent
+
+  AtspiAccessible* first() const { return members.front().node.get(); }
+
+  void ask(std::size_t i, Ask what, std::vector<DBusMessagePtr>& calls) {
+    const char* path = ATSPI_OBJECT(members[i].node.get())->path;
+    if (asked.empty()) firstCall = calls.size();
     asked.emplace_back(i, what);
     switch (what) {
       case Ask::States:
@@ -267,19 +245,53 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
         break;
       case Ask::Search:
         calls.push_back(everyChildSearch(path));
-        level[i].searchAsked = true;
+        members[i].searchAsked = true;
         break;
     }
-  };
-  // Sends what was asked, and the reads riding along, and takes in the answers; false when the
-  // application ran out of time.
-  const auto step = [&](ReadsAhead::Riders* riders) {
-    PipelinedAnswers answers = send(calls);
-    if (answers.timedOut) return false;
-    if (riders != nullptr) session.readsAhead().take(*riders, answers.replies);
+  }
+
+  // What each offers, and what can already be asked of its children. Objects that manage their
+  // descendants are left to be read when asked: no search is sent before their states are known.
+  void askFirst(std::vector<DBusMessagePtr>& calls) {
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      Member& member = members[i];
+      AtspiAccessible* node = member.node.get();
+      const bool statesHeld = holds(node, ATSPI_CACHE_STATES);
+      const bool interfacesHeld = holds(node, ATSPI_CACHE_INTERFACES);
+      if (statesHeld) {
+        member.failed = atspi_state_set_contains(node->states, ATSPI_STATE_MANAGES_DESCENDANTS);
+      } else {
+        ask(i, Ask::States, calls);
+      }
+      if (interfacesHeld) {
+        member.searched = offersCollection(node);
+      } else {
+        ask(i, Ask::Interfaces, calls);
+      }
+      if (member.failed) continue;
+      if (statesHeld && interfacesHeld && member.searched) {
+        ask(i, Ask::Search, calls);
+      } else if (!interfacesHeld || !member.searched) {
+        ask(i, Ask::Count, calls);
+      }
+    }
+  }
+
+  // The children of the searchable ones whose search waited for their states.
+  void askSearches(std::vector<DBusMessagePtr>& calls) {
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      Member& member = members[i];
+      if (member.failed) continue;
+      if (member.searched && !member.searchAsked) ask(i, Ask::Search, calls);
+      // A count that could not be read: the caller reads the children itself.
+      if (!member.searched && !member.count) member.failed = true;
+    }
+  }
+
+  void take(std::vector<DBusMessagePtr>& replies) {
     for (std::size_t a = 0; a < asked.size(); ++a) {
-      Member& member = level[asked[a].first];
-      DBusMessage* reply = answers.replies[a].get();
+      Member& member = members[asked[a].first];
+      DBusMessage* reply = replies[firstCall + a].get();
       switch (asked[a].second) {
         case Ask::States:
           member.failed =
@@ -307,81 +319,130 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
       }
     }
     asked.clear();
-    return true;
-  };
-  const auto timedOut = [&] { return known_.emplace(node, Known{level.front().node, {}}), true; };
-
-  // What each offers, and what can already be asked of its children. Objects that manage their
-  // descendants are left to be read when asked: no search is sent before their states are known.
-  for (std::size_t i = 0; i < level.size(); ++i) {
-    AtspiAccessible* member = level[i].node.get();
-    const bool statesHeld = holds(member, ATSPI_CACHE_STATES);
-    const bool interfacesHeld = holds(member, ATSPI_CACHE_INTERFACES);
-    if (statesHeld) {
-      level[i].failed = atspi_state_set_contains(member->states, ATSPI_STATE_MANAGES_DESCENDANTS);
-    } else {
-      ask(i, Ask::States);
-    }
-    if (interfacesHeld) {
-      level[i].searched = offersCollection(member);
-    } else {
-      ask(i, Ask::Interfaces);
-    }
-    if (level[i].failed) continue;
-    if (statesHeld && interfacesHeld && level[i].searched) {
-      ask(i, Ask::Search);
-    } else if (!interfacesHeld || !level[i].searched) {
-      ask(i, Ask::Count);
-    }
   }
-  // The reads the walk will make of the objects of the level wait with it.
-  ReadsAhead::Riders riders = session.readsAhead().rideAlong(session, node, calls);
-  if (!step(&riders)) return timedOut();
-
-  // The children of the searchable ones whose search waited for their states.
-  for (std::size_t i = 0; i < level.size(); ++i) {
-    Member& member = level[i];
-    if (member.failed) continue;
-    if (member.searched && !member.searchAsked) ask(i, Ask::Search);
-    // A count that could not be read: the caller reads the children itself.
-    if (!member.searched && !member.count) member.failed = true;
-  }
-  if (!step(nullptr)) return timedOut();
 
   // The children of the counted ones, by index.
-  std::vector<std::size_t> indexed;
-  for (std::size_t i = 0; i < level.size(); ++i) {
-    if (level[i].failed || level[i].searched) continue;
-    for (gint c = 0; c < *level[i].count; ++c) {
-      indexed.push_back(i);
-      DBusMessagePtr byIndex = methodCall(pathOf(level[i]), kAccessible, "GetChildAtIndex");
-      if (byIndex &&
-          !dbus_message_append_args(byIndex.get(), DBUS_TYPE_INT32, &c, DBUS_TYPE_INVALID)) {
-        byIndex.reset();
+  std::vector<std::size_t> askByIndex(std::vector<DBusMessagePtr>& calls) {
+    std::vector<std::size_t> indexed;
+    for (std::size_t i = 0; i < members.size(); ++i) {
+      if (members[i].failed || members[i].searched) continue;
+      for (gint c = 0; c < *members[i].count; ++c) {
+        indexed.push_back(i);
+        DBusMessagePtr byIndex =
+            methodCall(ATSPI_OBJECT(members[i].node.get())->path, kAccessible, "GetChildAtIndex");
+        if (byIndex &&
+            !dbus_message_append_args(byIndex.get(), DBUS_TYPE_INT32, &c, DBUS_TYPE_INVALID)) {
+          byIndex.reset();
+        }
+        calls.push_back(std::move(byIndex));
       }
-      calls.push_back(std::move(byIndex));
     }
-  }
-  PipelinedAnswers answers = send(calls);
-  if (answers.timedOut) return timedOut();
-  for (std::size_t a = 0; a < indexed.size(); ++a) {
-    Member& member = level[indexed[a]];
-    // A child that cannot be read is left out, as the one-at-a-time read leaves it out.
-    std::optional<ObjectName> named = objectIn(answers.replies[a].get());
-    if (member.failed || !named) continue;
-    Objects parent(member.node.get());
-    std::optional<AtspiAccessible*> child = objectNamed(*named, parent);
-    member.failed = !child || !parent.usable();
-    if (child && *child != nullptr) member.children.push_back(shareGObject(*child));
+    return indexed;
   }
 
-  for (Member& member : level) {
+  void takeByIndex(const std::vector<std::size_t>& indexed, std::vector<DBusMessagePtr>& replies) {
+    for (std::size_t a = 0; a < indexed.size(); ++a) {
+      Member& member = members[indexed[a]];
+      // A child that cannot be read is left out, as the one-at-a-time read leaves it out.
+      std::optional<ObjectName> named = objectIn(replies[a].get());
+      if (member.failed || !named) continue;
+      Objects parent(member.node.get());
+      std::optional<AtspiAccessible*> child = objectNamed(*named, parent);
+      member.failed = !child || !parent.usable();
+      if (child && *child != nullptr) member.children.push_back(shareGObject(*child));
+    }
+  }
+};
+
+ChildrenAhead::Riders ChildrenAhead::startLevel(AtspiAccessible* node) {
+  if (!Objects(node).usable()) return nullptr;
+  auto level = std::make_shared<Level>();
+  level->members.push_back(Level::Member{.node = share(node)});
+  const AtspiApplication* app = ATSPI_OBJECT(node)->app;
+  std::deque<Shared> later;
+  std::unordered_set<AtspiAccessible*> chosen{node};  // an object handed out twice is asked once
+  while (!waiting_.empty() && level->members.size() < kLevelObjects) {
+    Shared next = std::move(waiting_.front());
+    waiting_.pop_front();
+    if (known_.contains(next.get()) || !chosen.insert(next.get()).second) continue;
+    if (ATSPI_OBJECT(next.get())->app == app) {
+      level->members.push_back(Level::Member{.node = std::move(next)});
+    } else {
+      later.push_back(std::move(next));
+    }
+  }
+  waiting_.insert(waiting_.begin(), later.begin(), later.end());
+  return level;
+}
+
+void ChildrenAhead::finishLevel(AtspiSession& session, Level& level,
+                                std::vector<DBusMessagePtr>& replies) {
+  AtspiAccessible* first = level.first();
+  const auto send = [&](std::vector<DBusMessagePtr>& calls) {
+    PipelinedAnswers answers =
+        callAll(ATSPI_OBJECT(first)->app, std::move(calls), session.timeout());
+    calls.clear();
+    if (!answers.timedOut) return std::optional(std::move(answers.replies));
+    session.markUnresponsive(first);
+    known_.emplace(first, Known{level.members.front().node, {}});
+    return std::optional<std::vector<DBusMessagePtr>>();
+  };
+  level.take(replies);
+  std::vector<DBusMessagePtr> calls;
+  level.askSearches(calls);
+  if (!calls.empty()) {
+    std::optional<std::vector<DBusMessagePtr>> searched = send(calls);
+    if (!searched) return;
+    level.take(*searched);
+  }
+  const std::vector<std::size_t> indexed = level.askByIndex(calls);
+  if (!calls.empty()) {
+    std::optional<std::vector<DBusMessagePtr>> byIndex = send(calls);
+    if (!byIndex) return;
+    level.takeByIndex(indexed, *byIndex);
+  }
+  for (Level::Member& member : level.members) {
     if (!member.failed) {
       AtspiAccessible* key = member.node.get();
       known_.emplace(key, Known{std::move(member.node), std::move(member.children)});
     }
   }
+}
+
+bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
+  Riders level = startLevel(node);
+  if (!level) return false;
+  std::vector<DBusMessagePtr> calls;
+  level->askFirst(calls);
+  // The reads the walk will make of the objects of the level wait with it.
+  ReadsAhead::Riders reads = session.readsAhead().rideAlong(session, node, calls);
+  PipelinedAnswers answers = callAll(ATSPI_OBJECT(node)->app, std::move(calls), session.timeout());
+  if (answers.timedOut) {
+    session.markUnresponsive(node);
+    known_.emplace(node, Known{level->members.front().node, {}});
+    return true;
+  }
+  session.readsAhead().take(reads, answers.replies);
+  finishLevel(session, *level, answers.replies);
   return known_.contains(node);
+}
+
+ChildrenAhead::Riders ChildrenAhead::rideAlong(AtspiSession& session, AtspiAccessible* node,
+                                               std::vector<DBusMessagePtr>& calls) {
+  if (!on_ || !session.responsive(node)) return nullptr;
+  const AtspiApplication* app = ATSPI_OBJECT(node)->app;
+  const auto next = std::find_if(waiting_.begin(), waiting_.end(), [&](const Shared& waiting) {
+    return ATSPI_OBJECT(waiting.get())->app == app && !known_.contains(waiting.get());
+  });
+  if (next == waiting_.end()) return nullptr;
+  Riders level = startLevel(next->get());
+  if (level) level->askFirst(calls);
+  return level;
+}
+
+void ChildrenAhead::take(AtspiSession& session, const Riders& riders,
+                         std::vector<DBusMessagePtr>& replies) {
+  if (riders) finishLevel(session, *riders, replies);
 }
 
 }  // namespace deskhand::platform::linux_desktop

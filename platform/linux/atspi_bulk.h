@@ -51,10 +51,27 @@ class ChildrenAhead {
   // Children the caller read itself, queued to be read ahead with their level.
   void handedOut(const std::vector<GObjectPtr<AtspiAccessible>>& children);
 
+  // A level whose first calls go in the same wait as another reader's (see rideAlong).
+  struct Level;
+  using Riders = std::shared_ptr<Level>;
+  // Adds to calls the first calls of reading the children of the objects of node's application
+  // that wait to be expanded, for a caller about to wait for calls of its own to that
+  // application; null when none wait. The caller hands the answers back through take(), unless
+  // the application ran out of time; the level's further steps, if any, are read then.
+  Riders rideAlong(AtspiSession& session, AtspiAccessible* node,
+                   std::vector<DBusMessagePtr>& calls);
+  void take(AtspiSession& session, const Riders& riders, std::vector<DBusMessagePtr>& replies);
+
  private:
   using Shared = std::shared_ptr<AtspiAccessible>;
   // Reads node and the waiting objects of its application; false when node was not read.
   bool readLevel(AtspiSession& session, AtspiAccessible* node);
+  // The level of node and the waiting objects of its application, taken off the queue; null
+  // when libatspi's table of the application is not laid out as expected.
+  Riders startLevel(AtspiAccessible* node);
+  // Takes in the answers to the level's first calls, reads its further steps, and keeps what
+  // was read.
+  void finishLevel(AtspiSession& session, Level& level, std::vector<DBusMessagePtr>& replies);
 
   bool on_;
   struct Known {

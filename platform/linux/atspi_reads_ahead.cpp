@@ -181,6 +181,9 @@ void ReadsAhead::readAhead(AtspiSession& session, Entry& asked, AheadCall call) 
   for (const auto& [entry, slot] : batch) {
     calls.push_back(callFor(entry->node.get(), static_cast<AheadCall>(slot)));
   }
+  // The children of the objects that wait to be expanded, which the walk reads next, wait with
+  // these reads.
+  ChildrenAhead::Riders level = session.childrenAhead().rideAlong(session, asked.node.get(), calls);
   PipelinedAnswers answers =
       callAll(ATSPI_OBJECT(asked.node.get())->app, std::move(calls), session.timeout());
   if (answers.timedOut) {
@@ -191,6 +194,7 @@ void ReadsAhead::readAhead(AtspiSession& session, Entry& asked, AheadCall call) 
   for (std::size_t i = 0; i < batch.size(); ++i) {
     batch[i].first->answers[batch[i].second] = std::move(answers.replies[i]);
   }
+  session.childrenAhead().take(session, level, answers.replies);
 }
 
 ReadsAhead::Riders ReadsAhead::rideAlong(AtspiSession& session, AtspiAccessible* node,
