@@ -71,8 +71,20 @@ bool accessibilityBusAnswers() {
 bool enableAccessibility() { return setStatus("IsEnabled"); }
 
 bool enableScreenReaderStatus() {
-  const bool screenReader = setStatus("ScreenReaderEnabled");
-  return enableAccessibility() && screenReader;
+  // Both are usually on already: one read of both answers for the two. Once the screen reader
+  // status had to be set, the other is read again, as the bus may have set it along.
+  VariantPtr reply =
+      call("org.freedesktop.DBus.Properties", "GetAll", g_variant_new("(s)", "org.a11y.Status"));
+  gboolean screenReader = FALSE;
+  gboolean enabled = FALSE;
+  if (reply) {
+    VariantPtr statuses(g_variant_get_child_value(reply.get(), 0));
+    g_variant_lookup(statuses.get(), "ScreenReaderEnabled", "b", &screenReader);
+    g_variant_lookup(statuses.get(), "IsEnabled", "b", &enabled);
+  }
+  if (screenReader && enabled) return true;
+  const bool screenReaderOn = screenReader || setStatus("ScreenReaderEnabled");
+  return enableAccessibility() && screenReaderOn;
 }
 
 }  // namespace deskhand::platform::linux_desktop

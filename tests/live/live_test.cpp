@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdio>
+#include <memory>
+
 #include "tests/live/live_application.h"
 
 namespace deskhand::live {
@@ -157,6 +160,36 @@ TEST_F(LiveFixture, PasswordEntryIsSecureAndItsTextIsInNoReply) {
     EXPECT_EQ(reply.dump().find(kSecret), std::string::npos) << reply.dump();
     EXPECT_EQ(reply.dump().find("hunter2"), std::string::npos) << reply.dump();
   }
+}
+
+// What the session's accessibility bus launcher prints for a call on org.a11y.Status's
+// properties; "" when gdbus cannot be run.
+std::string statusCall(const std::string& method, const std::string& arguments) {
+  const std::string command =
+      "gdbus call --session --dest org.a11y.Bus --object-path /org/a11y/bus --method "
+      "org.freedesktop.DBus.Properties." +
+      method + " org.a11y.Status " + arguments + " 2>&1";
+  std::unique_ptr<FILE, int (*)(FILE*)> out(popen(command.c_str(), "r"), pclose);
+  std::string printed;
+  char chunk[256];
+  while (out && fgets(chunk, sizeof chunk, out.get()) != nullptr) printed += chunk;
+  return printed;
+}
+
+bool statusOn(const std::string& property) {
+  return statusCall("Get", property).find("true") != std::string::npos;
+}
+
+// Web content (Chromium, Electron) is only built for a screen reader: a walk switches the
+// status on where it is off, and leaves accessibility itself on.
+TEST_F(LiveFixture, ElementsSwitchesTheScreenReaderStatusOnWhereItIsOff) {
+  statusCall("Set", "ScreenReaderEnabled '<false>'");
+  ASSERT_FALSE(statusOn("ScreenReaderEnabled"));
+  ASSERT_TRUE(statusOn("IsEnabled"));
+  Json reply = ask({{"cmd", "elements"}, {"pid", pid()}});
+  EXPECT_EQ(reply["ok"], true);
+  EXPECT_TRUE(statusOn("ScreenReaderEnabled"));
+  EXPECT_TRUE(statusOn("IsEnabled"));
 }
 
 // A stopped application answers nothing; every command must still answer within its bounds
