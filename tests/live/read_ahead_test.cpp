@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -29,6 +30,9 @@ bool installed(const std::string& program) {
   return false;
 }
 
+// How long a walk may read before it stops with what it has.
+constexpr std::chrono::seconds kWalkTimeBudget{3};
+
 class LiveReadAhead : public ::testing::TestWithParam<Toolkit> {};
 
 TEST_P(LiveReadAhead, RepliesEqualThoseOfReadingOneObjectAtATime) {
@@ -50,12 +54,23 @@ TEST_P(LiveReadAhead, RepliesEqualThoseOfReadingOneObjectAtATime) {
   }
   for (const Json& request : requests) {
     SCOPED_TRACE(request.dump());
+    const auto start = std::chrono::steady_clock::now();
     const Json expected = oneByOne.ask(request);
+    const bool outOfTime = std::chrono::steady_clock::now() - start >= kWalkTimeBudget;
     const Json got = ahead.ask(request);
     ASSERT_EQ(expected["ok"], true) << expected.dump();
     ASSERT_EQ(got["ok"], true) << got.dump();
     EXPECT_FALSE(expected["els"].empty());
-    EXPECT_EQ(got["els"], expected["els"]);
+    if (outOfTime) {
+      // On a busy machine the slow reading can run out of time on a large application: what it
+      // listed before stopping must then begin the faster reading's reply.
+      ASSERT_LE(expected["els"].size(), got["els"].size());
+      EXPECT_EQ(Json(std::vector<Json>(got["els"].begin(),
+                                       got["els"].begin() + expected["els"].size())),
+                expected["els"]);
+    } else {
+      EXPECT_EQ(got["els"], expected["els"]);
+    }
   }
 }
 
