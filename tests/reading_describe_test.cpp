@@ -17,11 +17,12 @@ const std::string kFamily =
     "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91"
     "\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6";
 
-Json text(const std::string& ref, const std::string& value, Json children = Json::array()) {
+Json text(const std::string& ref, const std::string& value,
+          Elements children = Json::array()) {
   return withRef(node("AXStaticText", {{"AXValue", value}}, std::move(children)), ref);
 }
 
-Json image(const std::string& ref, Json children = Json::array()) {
+Json image(const std::string& ref, Elements children = Json::array()) {
   return withRef(node("AXImage", Json::object(), std::move(children)), ref);
 }
 

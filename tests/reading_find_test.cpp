@@ -12,7 +12,7 @@
 namespace deskhand::testing {
 namespace {
 
-Json group(Json children) { return node("AXGroup", Json::object(), std::move(children)); }
+Json group(Elements children) { return node("AXGroup", Json::object(), std::move(children)); }
 
 // The focused window "main" (also listed in "AXWindows"), a background window and a
 // minimised one.

@@ -12,7 +12,7 @@ namespace {
 
 // An application whose focused window "w" has these attributes and children.
 Json appWithWindow(Pid pid, const std::string& id, Json windowAttrs = Json::object(),
-                   Json children = Json::array()) {
+                   Elements children = Json::array()) {
   Json w = window("w" + std::to_string(pid), "Window", std::move(children));
   for (auto& [key, value] : windowAttrs.items()) w["attrs"][key] = value;
   return application(pid, id, "App " + std::to_string(pid), {w}, w["ref"]);
@@ -21,7 +21,7 @@ Json appWithWindow(Pid pid, const std::string& id, Json windowAttrs = Json::obje
 TEST(ReadingWindowsTest, TellsTheDialogInFront) {
   struct Case {
     Json windowAttrs;
-    Json children;
+    Elements children;
     std::string expected;
   };
   const Case cases[] = {
@@ -47,7 +47,7 @@ TEST(ReadingWindowsTest, TellsTheDialogInFront) {
 }
 
 // A web area with this "AXURL" under depth - 1 plain groups.
-Json webAreaAt(int depth, Json url, Json children = Json::array()) {
+Json webAreaAt(int depth, Json url, Elements children = Json::array()) {
   Json inner = node("AXWebArea", {{"AXURL", std::move(url)}}, std::move(children));
   for (int d = depth; d > 1; --d) inner = node("AXGroup", Json::object(), {inner});
   return inner;
@@ -66,7 +66,7 @@ TEST(ReadingWindowsTest, ReadsThePageAddressOfBrowsersOnly) {
   struct Case {
     std::string id;
     Json windowAttrs;
-    Json children;
+    Elements children;
     std::string expected;
   };
   const Case cases[] = {
@@ -99,7 +99,7 @@ TEST(ReadingWindowsTest, ReadsThePageAddressOfBrowsersOnly) {
                            {"app", {{"id", c.id}, {"name", "App 1"}, {"pid", 1}}},
                            {"title", "Window"},
                            {"url", c.expected}}))
-        << c.id << " " << c.children.dump().substr(0, 200);
+        << c.id << " " << c.children.json.dump().substr(0, 200);
     EXPECT_EQ(d.sim().journalOps("set").size(), 2u);  // web content switched on first
   }
 }
@@ -143,16 +143,16 @@ TEST(ReadingWindowsTest, FindsTheFrontNormalWindow) {
        {{"cmd", "win"}, {"pid", 1}},
        docAx},
       {"found by bundle identifier",
-       {windowEntry(1, 7, bounds(10.5, 20, 800, 600))},
+       Json::array({windowEntry(1, 7, bounds(10.5, 20, 800, 600))}),
        {{"cmd", "win"}, {"id", "com.example.app"}},
        docAx},
       {"an empty window name is kept",
-       {named},
+       Json::array({named}),
        {{"cmd", "win"}, {"pid", 1}},
        {{"ok", true},
         {"win", {{"id", 7}, {"x", 10.5}, {"y", 20.0}, {"w", 800.0}, {"h", 600.0}, {"title", ""}}}}},
       {"integral numbers of another JSON type and missing coordinates",
-       {windowEntry(1.0, 7.0, {{"Width", 60}, {"Height", 50}, {"X", "5"}})},
+       Json::array({windowEntry(1.0, 7.0, {{"Width", 60}, {"Height", 50}, {"X", "5"}})}),
        {{"cmd", "win"}, {"pid", 1}},
        {{"ok", true},
         {"win",
@@ -163,15 +163,15 @@ TEST(ReadingWindowsTest, FindsTheFrontNormalWindow) {
        {{"cmd", "win"}, {"pid", 1}},
        noWindow},
       {"the pid wins over the identifier",
-       {windowEntry(1, 7, bounds(10.5, 20, 800, 600))},
+       Json::array({windowEntry(1, 7, bounds(10.5, 20, 800, 600))}),
        {{"cmd", "win"}, {"pid", 2}, {"id", "com.example.app"}},
        noWindow},
       {"no pid, no identifier",
-       {windowEntry(1, 7, bounds(10.5, 20, 800, 600))},
+       Json::array({windowEntry(1, 7, bounds(10.5, 20, 800, 600))}),
        {{"cmd", "win"}},
        noWindow},
       {"an identifier differing in case",
-       {windowEntry(1, 7, bounds(10.5, 20, 800, 600))},
+       Json::array({windowEntry(1, 7, bounds(10.5, 20, 800, 600))}),
        {{"cmd", "win"}, {"id", "com.example.App"}},
        noWindow},
       {"no list", nullptr, {{"cmd", "win"}, {"pid", 1}}, noWindow},
