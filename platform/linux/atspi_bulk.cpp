@@ -222,6 +222,15 @@ struct ChildrenAhead::Level {
     std::optional<gint> count = std::nullopt;  // absent until answered
     std::vector<Shared> children = {};
     bool failed = false;
+
+    // Takes in a child an answer names; one that cannot be resolved fails the member, so that
+    // the caller reads its children itself.
+    void adopt(ObjectName named) {
+      Objects parent(node.get());
+      std::optional<AtspiAccessible*> child = objectNamed(named, parent);
+      failed = !child || !parent.usable();
+      if (child && *child != nullptr) children.push_back(shareGObject(*child));
+    }
   };
   std::vector<Member> members;
   std::vector<std::pair<std::size_t, Ask>> asked;  // the member and read of each call
@@ -308,12 +317,8 @@ struct ChildrenAhead::Level {
           // An answer of another form is no list of children: the caller reads them itself.
           std::optional<std::vector<ObjectName>> named = objectsIn(reply);
           member.failed = member.failed || !named;
-          Objects parent(member.node.get());
-          for (std::size_t c = 0; !member.failed && c < named->size(); ++c) {
-            std::optional<AtspiAccessible*> child = objectNamed((*named)[c], parent);
-            member.failed = !child || !parent.usable();
-            if (child && *child != nullptr) member.children.push_back(shareGObject(*child));
-          }
+          for (std::size_t c = 0; !member.failed && c < named->size(); ++c)
+            member.adopt((*named)[c]);
           break;
         }
       }
@@ -346,10 +351,7 @@ struct ChildrenAhead::Level {
       // A child that cannot be read is left out, as the one-at-a-time read leaves it out.
       std::optional<ObjectName> named = objectIn(replies[a].get());
       if (member.failed || !named) continue;
-      Objects parent(member.node.get());
-      std::optional<AtspiAccessible*> child = objectNamed(*named, parent);
-      member.failed = !child || !parent.usable();
-      if (child && *child != nullptr) member.children.push_back(shareGObject(*child));
+      member.adopt(*named);
     }
   }
 };
@@ -383,8 +385,7 @@ void ChildrenAhead::finishLevel(AtspiSession& session, Level& level,
         callAll(ATSPI_OBJECT(first)->app, std::move(calls), session.timeout());
     calls.clear();
     if (!answers.timedOut) return std::optional(std::move(answers.replies));
-    session.markUnresponsive(first);
-    known_.emplace(first, Known{level.members.front().node, {}});
+    giveUp(session, level);
     return std::optional<std::vector<DBusMessagePtr>>();
   };
   level.take(replies);
@@ -409,6 +410,11 @@ void ChildrenAhead::finishLevel(AtspiSession& session, Level& level,
   }
 }
 
+void ChildrenAhead::giveUp(AtspiSession& session, const Level& level) {
+  session.markUnresponsive(level.first());
+  known_.emplace(level.first(), Known{level.members.front().node, {}});
+}
+
 bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
   Riders level = startLevel(node);
   if (!level) return false;
@@ -418,8 +424,7 @@ bool ChildrenAhead::readLevel(AtspiSession& session, AtspiAccessible* node) {
   ReadsAhead::Riders reads = session.readsAhead().rideAlong(session, node, calls);
   PipelinedAnswers answers = callAll(ATSPI_OBJECT(node)->app, std::move(calls), session.timeout());
   if (answers.timedOut) {
-    session.markUnresponsive(node);
-    known_.emplace(node, Known{level->members.front().node, {}});
+    giveUp(session, *level);
     return true;
   }
   session.readsAhead().take(reads, answers.replies);

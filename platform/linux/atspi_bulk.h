@@ -72,6 +72,9 @@ class ChildrenAhead {
   // Takes in the answers to the level's first calls, reads its further steps, and keeps what
   // was read.
   void finishLevel(AtspiSession& session, Level& level, std::vector<DBusMessagePtr>& replies);
+  // After the application ran out of time: it is marked as not answering, so nothing more is
+  // asked of it, and the level's first object counts as having no children.
+  void giveUp(AtspiSession& session, const Level& level);
 
   bool on_;
   struct Known {

@@ -174,13 +174,11 @@ void ReadsAhead::addLikely(AtspiSession& session, Entry& from, std::optional<std
 }
 
 void ReadsAhead::readAhead(AtspiSession& session, Entry& asked, AheadCall call) {
-  Reads batch{{&asked, static_cast<std::size_t>(call)}};
-  addLikely(session, asked, static_cast<std::size_t>(call), batch);
+  Riders riders;
+  riders.reads_.emplace_back(&asked, static_cast<std::size_t>(call));
+  addLikely(session, asked, static_cast<std::size_t>(call), riders.reads_);
   std::vector<DBusMessagePtr> calls;
-  calls.reserve(batch.size());
-  for (const auto& [entry, slot] : batch) {
-    calls.push_back(callFor(entry->node.get(), static_cast<AheadCall>(slot)));
-  }
+  appendCalls(riders.reads_, calls);
   // The children of the objects that wait to be expanded, which the walk reads next, wait with
   // these reads.
   ChildrenAhead::Riders level = session.childrenAhead().rideAlong(session, asked.node.get(), calls);
@@ -191,9 +189,7 @@ void ReadsAhead::readAhead(AtspiSession& session, Entry& asked, AheadCall call) 
     session.markUnresponsive(asked.node.get());
     return;
   }
-  for (std::size_t i = 0; i < batch.size(); ++i) {
-    batch[i].first->answers[batch[i].second] = std::move(answers.replies[i]);
-  }
+  take(riders, answers.replies);
   session.childrenAhead().take(session, level, answers.replies);
 }
 
@@ -204,9 +200,7 @@ ReadsAhead::Riders ReadsAhead::rideAlong(AtspiSession& session, AtspiAccessible*
   const auto found = entries_.find(node);
   if (found == entries_.end() || !session.responsive(node)) return riders;
   addLikely(session, found->second, std::nullopt, riders.reads_);
-  for (const auto& [entry, slot] : riders.reads_) {
-    calls.push_back(callFor(entry->node.get(), static_cast<AheadCall>(slot)));
-  }
+  appendCalls(riders.reads_, calls);
   return riders;
 }
 
@@ -214,6 +208,12 @@ void ReadsAhead::take(Riders& riders, std::vector<DBusMessagePtr>& replies) {
   for (std::size_t i = 0; i < riders.reads_.size(); ++i) {
     riders.reads_[i].first->answers[riders.reads_[i].second] =
         std::move(replies[riders.first_ + i]);
+  }
+}
+
+void ReadsAhead::appendCalls(const Reads& reads, std::vector<DBusMessagePtr>& calls) {
+  for (const auto& [entry, slot] : reads) {
+    calls.push_back(callFor(entry->node.get(), static_cast<AheadCall>(slot)));
   }
 }
 

@@ -91,6 +91,8 @@ class ReadsAhead {
   // same application, but for the one skipped.
   void addLikely(AtspiSession& session, Entry& from, std::optional<std::size_t> skipped,
                  Reads& reads);
+  // Appends the call of each read, in order.
+  static void appendCalls(const Reads& reads, std::vector<DBusMessagePtr>& calls);
 
   bool on_;
   std::unordered_map<AtspiAccessible*, Entry> entries_;

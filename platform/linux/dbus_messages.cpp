@@ -61,6 +61,24 @@ auto itemsOf(DBusMessageIter* at, Read read) {
   return items;
 }
 
+// The answer's body read by read(first argument), when the body is of the form given.
+template <typename Read>
+auto readBody(DBusMessage* answer, const char* signature, Read read)
+    -> std::optional<decltype(read(nullptr))> {
+  DBusMessageIter at;
+  if (!openBody(answer, signature, &at)) return std::nullopt;
+  return read(&at);
+}
+
+// The value of a Properties.Get answer read by read(value), when it is of the form given.
+template <typename Read>
+auto readProperty(DBusMessage* answer, const char* signature, Read read)
+    -> std::optional<decltype(read(nullptr))> {
+  DBusMessageIter value;
+  if (!openProperty(answer, signature, &value)) return std::nullopt;
+  return read(&value);
+}
+
 }  // namespace
 
 DBusMessagePtr methodCall(const char* path, const char* interface, const char* method) {
@@ -77,104 +95,84 @@ DBusMessagePtr propertyGet(const char* path, const char* interface, const char* 
 }
 
 std::optional<std::uint32_t> uint32In(DBusMessage* answer) {
-  DBusMessageIter at;
-  if (!openBody(answer, "u", &at)) return std::nullopt;
-  return basic<dbus_uint32_t>(&at);
+  return readBody(answer, "u", basic<dbus_uint32_t>);
 }
 
 std::optional<std::string_view> stringIn(DBusMessage* answer) {
-  DBusMessageIter at;
-  if (!openBody(answer, "s", &at)) return std::nullopt;
-  return text(&at);
+  return readBody(answer, "s", text);
 }
 
 std::optional<std::vector<std::uint32_t>> uint32sIn(DBusMessage* answer) {
-  DBusMessageIter at;
-  if (!openBody(answer, "au", &at)) return std::nullopt;
-  return itemsOf(&at,
-                 [](DBusMessageIter* item) -> std::uint32_t { return basic<dbus_uint32_t>(item); });
+  return readBody(answer, "au",
+                  [](DBusMessageIter* at) { return itemsOf(at, basic<dbus_uint32_t>); });
 }
 
 std::optional<std::vector<std::string_view>> stringsIn(DBusMessage* answer) {
-  DBusMessageIter at;
-  if (!openBody(answer, "as", &at)) return std::nullopt;
-  return itemsOf(&at, text);
+  return readBody(answer, "as", [](DBusMessageIter* at) { return itemsOf(at, text); });
 }
 
 std::optional<ObjectName> objectIn(DBusMessage* answer) {
-  DBusMessageIter at;
-  if (!openBody(answer, "(so)", &at)) return std::nullopt;
-  return object(&at);
+  return readBody(answer, "(so)", object);
 }
 
 std::optional<std::vector<ObjectName>> objectsIn(DBusMessage* answer) {
-  DBusMessageIter at;
-  if (!openBody(answer, "a(so)", &at)) return std::nullopt;
-  return itemsOf(&at, object);
+  return readBody(answer, "a(so)", [](DBusMessageIter* at) { return itemsOf(at, object); });
 }
 
 std::optional<Extents> extentsIn(DBusMessage* answer) {
-  DBusMessageIter at;
-  if (!openBody(answer, "(iiii)", &at)) return std::nullopt;
-  return fieldsOf(&at, [](DBusMessageIter* fields) {
-    Extents extents;
-    for (std::int32_t* field : {&extents.x, &extents.y, &extents.width, &extents.height}) {
-      *field = basic<dbus_int32_t>(fields);
-      dbus_message_iter_next(fields);
-    }
-    return extents;
+  return readBody(answer, "(iiii)", [](DBusMessageIter* at) {
+    return fieldsOf(at, [](DBusMessageIter* fields) {
+      Extents extents;
+      for (std::int32_t* field : {&extents.x, &extents.y, &extents.width, &extents.height}) {
+        *field = basic<dbus_int32_t>(fields);
+        dbus_message_iter_next(fields);
+      }
+      return extents;
+    });
   });
 }
 
 std::optional<std::vector<std::pair<std::string_view, std::string_view>>> pairsIn(
     DBusMessage* answer) {
-  DBusMessageIter at;
-  if (!openBody(answer, "a{ss}", &at)) return std::nullopt;
-  return itemsOf(&at, [](DBusMessageIter* entry) {
-    return fieldsOf(entry, [](DBusMessageIter* fields) {
-      const std::string_view key = text(fields);
-      dbus_message_iter_next(fields);
-      return std::pair(key, text(fields));
+  return readBody(answer, "a{ss}", [](DBusMessageIter* at) {
+    return itemsOf(at, [](DBusMessageIter* entry) {
+      return fieldsOf(entry, [](DBusMessageIter* fields) {
+        const std::string_view key = text(fields);
+        dbus_message_iter_next(fields);
+        return std::pair(key, text(fields));
+      });
     });
   });
 }
 
 std::optional<std::vector<Relation>> relationsIn(DBusMessage* answer) {
-  DBusMessageIter at;
-  if (!openBody(answer, "a(ua(so))", &at)) return std::nullopt;
-  return itemsOf(&at, [](DBusMessageIter* relation) {
-    return fieldsOf(relation, [](DBusMessageIter* fields) {
-      Relation read;
-      read.type = basic<dbus_uint32_t>(fields);
-      dbus_message_iter_next(fields);
-      read.targets = itemsOf(fields, object);
-      return read;
+  return readBody(answer, "a(ua(so))", [](DBusMessageIter* at) {
+    return itemsOf(at, [](DBusMessageIter* relation) {
+      return fieldsOf(relation, [](DBusMessageIter* fields) {
+        Relation read;
+        read.type = basic<dbus_uint32_t>(fields);
+        dbus_message_iter_next(fields);
+        read.targets = itemsOf(fields, object);
+        return read;
+      });
     });
   });
 }
 
 std::optional<std::string_view> stringPropertyIn(DBusMessage* answer) {
-  DBusMessageIter value;
-  if (!openProperty(answer, "s", &value)) return std::nullopt;
-  return text(&value);
+  return readProperty(answer, "s", text);
 }
 
 std::optional<double> doublePropertyIn(DBusMessage* answer) {
-  DBusMessageIter value;
-  if (!openProperty(answer, "d", &value)) return std::nullopt;
-  return basic<double>(&value);
+  return readProperty(answer, "d", basic<double>);
 }
 
 std::optional<std::int32_t> int32PropertyIn(DBusMessage* answer) {
-  DBusMessageIter value;
-  if (!openProperty(answer, "i", &value)) return std::nullopt;
-  return basic<dbus_int32_t>(&value);
+  return readProperty(answer, "i", basic<dbus_int32_t>);
 }
 
 std::optional<ObjectName> objectPropertyIn(DBusMessage* answer) {
-  DBusMessageIter value;
-  if (!openProperty(answer, "(so)", &value)) return std::nullopt;
-  return object(&value);
+  return readProperty(answer, "(so)", object);
 }
 
 }  // namespace deskhand::platform::linux_desktop
