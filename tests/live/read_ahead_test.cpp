@@ -54,10 +54,20 @@ TEST_P(LiveReadAhead, RepliesEqualThoseOfReadingOneObjectAtATime) {
   }
   for (const Json& request : requests) {
     SCOPED_TRACE(request.dump());
-    const auto start = std::chrono::steady_clock::now();
-    const Json expected = oneByOne.ask(request);
-    const bool outOfTime = std::chrono::steady_clock::now() - start >= kWalkTimeBudget;
-    const Json got = ahead.ask(request);
+    // An application can still be moving things when it first becomes readable (FeatherPad run
+    // as root slides in a warning bar). A comparison counts only where the application held
+    // still across it: the read-ahead reply is asked before and after the slower one.
+    Json before, expected, got;
+    bool outOfTime = false;
+    const auto patience = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    do {
+      before = ahead.ask(request);
+      const auto start = std::chrono::steady_clock::now();
+      expected = oneByOne.ask(request);
+      outOfTime = std::chrono::steady_clock::now() - start >= kWalkTimeBudget;
+      got = ahead.ask(request);
+    } while (before["els"] != got["els"] && std::chrono::steady_clock::now() < patience);
+    ASSERT_EQ(before["els"], got["els"]) << "the application never held still for 10 s";
     ASSERT_EQ(expected["ok"], true) << expected.dump();
     ASSERT_EQ(got["ok"], true) << got.dump();
     EXPECT_FALSE(expected["els"].empty());
