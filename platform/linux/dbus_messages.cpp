@@ -61,22 +61,14 @@ auto itemsOf(DBusMessageIter* at, Read read) {
   return items;
 }
 
-// The answer's body read by read(first argument), when the body is of the form given.
-template <typename Read>
-auto readBody(DBusMessage* answer, const char* signature, Read read)
+// What open(answer, signature) finds in the answer (its first argument, or the value of a
+// Properties.Get), read by read(it), when the answer is of the form given.
+template <typename Open, typename Read>
+auto readAnswer(Open open, DBusMessage* answer, const char* signature, Read read)
     -> std::optional<decltype(read(nullptr))> {
   DBusMessageIter at;
-  if (!openBody(answer, signature, &at)) return std::nullopt;
+  if (!open(answer, signature, &at)) return std::nullopt;
   return read(&at);
-}
-
-// The value of a Properties.Get answer read by read(value), when it is of the form given.
-template <typename Read>
-auto readProperty(DBusMessage* answer, const char* signature, Read read)
-    -> std::optional<decltype(read(nullptr))> {
-  DBusMessageIter value;
-  if (!openProperty(answer, signature, &value)) return std::nullopt;
-  return read(&value);
 }
 
 }  // namespace
@@ -95,32 +87,33 @@ DBusMessagePtr propertyGet(const char* path, const char* interface, const char* 
 }
 
 std::optional<std::uint32_t> uint32In(DBusMessage* answer) {
-  return readBody(answer, "u", basic<dbus_uint32_t>);
+  return readAnswer(openBody, answer, "u", basic<dbus_uint32_t>);
 }
 
 std::optional<std::string_view> stringIn(DBusMessage* answer) {
-  return readBody(answer, "s", text);
+  return readAnswer(openBody, answer, "s", text);
 }
 
 std::optional<std::vector<std::uint32_t>> uint32sIn(DBusMessage* answer) {
-  return readBody(answer, "au",
-                  [](DBusMessageIter* at) { return itemsOf(at, basic<dbus_uint32_t>); });
+  return readAnswer(openBody, answer, "au",
+                    [](DBusMessageIter* at) { return itemsOf(at, basic<dbus_uint32_t>); });
 }
 
 std::optional<std::vector<std::string_view>> stringsIn(DBusMessage* answer) {
-  return readBody(answer, "as", [](DBusMessageIter* at) { return itemsOf(at, text); });
+  return readAnswer(openBody, answer, "as", [](DBusMessageIter* at) { return itemsOf(at, text); });
 }
 
 std::optional<ObjectName> objectIn(DBusMessage* answer) {
-  return readBody(answer, "(so)", object);
+  return readAnswer(openBody, answer, "(so)", object);
 }
 
 std::optional<std::vector<ObjectName>> objectsIn(DBusMessage* answer) {
-  return readBody(answer, "a(so)", [](DBusMessageIter* at) { return itemsOf(at, object); });
+  return readAnswer(openBody, answer, "a(so)",
+                    [](DBusMessageIter* at) { return itemsOf(at, object); });
 }
 
 std::optional<Extents> extentsIn(DBusMessage* answer) {
-  return readBody(answer, "(iiii)", [](DBusMessageIter* at) {
+  return readAnswer(openBody, answer, "(iiii)", [](DBusMessageIter* at) {
     return fieldsOf(at, [](DBusMessageIter* fields) {
       Extents extents;
       for (std::int32_t* field : {&extents.x, &extents.y, &extents.width, &extents.height}) {
@@ -134,7 +127,7 @@ std::optional<Extents> extentsIn(DBusMessage* answer) {
 
 std::optional<std::vector<std::pair<std::string_view, std::string_view>>> pairsIn(
     DBusMessage* answer) {
-  return readBody(answer, "a{ss}", [](DBusMessageIter* at) {
+  return readAnswer(openBody, answer, "a{ss}", [](DBusMessageIter* at) {
     return itemsOf(at, [](DBusMessageIter* entry) {
       return fieldsOf(entry, [](DBusMessageIter* fields) {
         const std::string_view key = text(fields);
@@ -146,7 +139,7 @@ std::optional<std::vector<std::pair<std::string_view, std::string_view>>> pairsI
 }
 
 std::optional<std::vector<Relation>> relationsIn(DBusMessage* answer) {
-  return readBody(answer, "a(ua(so))", [](DBusMessageIter* at) {
+  return readAnswer(openBody, answer, "a(ua(so))", [](DBusMessageIter* at) {
     return itemsOf(at, [](DBusMessageIter* relation) {
       return fieldsOf(relation, [](DBusMessageIter* fields) {
         Relation read;
@@ -160,19 +153,19 @@ std::optional<std::vector<Relation>> relationsIn(DBusMessage* answer) {
 }
 
 std::optional<std::string_view> stringPropertyIn(DBusMessage* answer) {
-  return readProperty(answer, "s", text);
+  return readAnswer(openProperty, answer, "s", text);
 }
 
 std::optional<double> doublePropertyIn(DBusMessage* answer) {
-  return readProperty(answer, "d", basic<double>);
+  return readAnswer(openProperty, answer, "d", basic<double>);
 }
 
 std::optional<std::int32_t> int32PropertyIn(DBusMessage* answer) {
-  return readProperty(answer, "i", basic<dbus_int32_t>);
+  return readAnswer(openProperty, answer, "i", basic<dbus_int32_t>);
 }
 
 std::optional<ObjectName> objectPropertyIn(DBusMessage* answer) {
-  return readProperty(answer, "(so)", object);
+  return readAnswer(openProperty, answer, "(so)", object);
 }
 
 }  // namespace deskhand::platform::linux_desktop
