@@ -333,13 +333,8 @@ struct ChildrenAhead::Level {
       if (members[i].failed || members[i].searched) continue;
       for (gint c = 0; c < *members[i].count; ++c) {
         indexed.push_back(i);
-        DBusMessagePtr byIndex =
-            methodCall(ATSPI_OBJECT(members[i].node.get())->path, kAccessible, "GetChildAtIndex");
-        if (byIndex &&
-            !dbus_message_append_args(byIndex.get(), DBUS_TYPE_INT32, &c, DBUS_TYPE_INVALID)) {
-          byIndex.reset();
-        }
-        calls.push_back(std::move(byIndex));
+        calls.push_back(methodCall(ATSPI_OBJECT(members[i].node.get())->path, kAccessible,
+                                   "GetChildAtIndex", dbus_int32_t{c}));
       }
     }
     return indexed;

@@ -16,24 +16,12 @@ constexpr const char* kAccessible = "org.a11y.atspi.Accessible";
 // when it cannot be built.
 DBusMessagePtr callFor(AtspiAccessible* node, AheadCall call) {
   const char* path = ATSPI_OBJECT(node)->path;
-  DBusMessagePtr made;
-  bool ok = true;
   switch (call) {
-    case AheadCall::Extents: {
-      made = methodCall(path, "org.a11y.atspi.Component", "GetExtents");
-      const dbus_uint32_t screen = ATSPI_COORD_TYPE_SCREEN;
-      ok = made &&
-           dbus_message_append_args(made.get(), DBUS_TYPE_UINT32, &screen, DBUS_TYPE_INVALID);
-      break;
-    }
-    case AheadCall::Text: {
-      made = methodCall(path, "org.a11y.atspi.Text", "GetText");
-      const dbus_int32_t start = 0;
-      const dbus_int32_t end = -1;
-      ok = made && dbus_message_append_args(made.get(), DBUS_TYPE_INT32, &start, DBUS_TYPE_INT32,
-                                            &end, DBUS_TYPE_INVALID);
-      break;
-    }
+    case AheadCall::Extents:
+      return methodCall(path, "org.a11y.atspi.Component", "GetExtents",
+                        static_cast<dbus_uint32_t>(ATSPI_COORD_TYPE_SCREEN));
+    case AheadCall::Text:
+      return methodCall(path, "org.a11y.atspi.Text", "GetText", dbus_int32_t{0}, dbus_int32_t{-1});
     case AheadCall::CurrentValue:
       return propertyGet(path, "org.a11y.atspi.Value", "CurrentValue");
     case AheadCall::Relations:
@@ -50,15 +38,10 @@ DBusMessagePtr callFor(AtspiAccessible* node, AheadCall call) {
       return methodCall(path, kAccessible, "GetRole");
     case AheadCall::States:
       return methodCall(path, kAccessible, "GetState");
-    case AheadCall::FirstChild: {
-      made = methodCall(path, kAccessible, "GetChildAtIndex");
-      const dbus_int32_t first = 0;
-      ok = made && dbus_message_append_args(made.get(), DBUS_TYPE_INT32, &first, DBUS_TYPE_INVALID);
-      break;
-    }
+    case AheadCall::FirstChild:
+      return methodCall(path, kAccessible, "GetChildAtIndex", dbus_int32_t{0});
   }
-  if (!ok) made.reset();
-  return made;
+  return nullptr;
 }
 
 // False only when libatspi holds what the object offers and the call's interface is not among

@@ -77,13 +77,20 @@ DBusMessagePtr methodCall(const char* path, const char* interface, const char* m
   return DBusMessagePtr(dbus_message_new_method_call(nullptr, path, interface, method));
 }
 
+bool appendArgument(DBusMessage* call, dbus_int32_t value) {
+  return dbus_message_append_args(call, DBUS_TYPE_INT32, &value, DBUS_TYPE_INVALID);
+}
+
+bool appendArgument(DBusMessage* call, dbus_uint32_t value) {
+  return dbus_message_append_args(call, DBUS_TYPE_UINT32, &value, DBUS_TYPE_INVALID);
+}
+
+bool appendArgument(DBusMessage* call, const char* value) {
+  return dbus_message_append_args(call, DBUS_TYPE_STRING, &value, DBUS_TYPE_INVALID);
+}
+
 DBusMessagePtr propertyGet(const char* path, const char* interface, const char* property) {
-  DBusMessagePtr call = methodCall(path, "org.freedesktop.DBus.Properties", "Get");
-  if (call && !dbus_message_append_args(call.get(), DBUS_TYPE_STRING, &interface, DBUS_TYPE_STRING,
-                                        &property, DBUS_TYPE_INVALID)) {
-    call.reset();
-  }
-  return call;
+  return methodCall(path, "org.freedesktop.DBus.Properties", "Get", interface, property);
 }
 
 std::optional<std::uint32_t> uint32In(DBusMessage* answer) {

@@ -24,6 +24,18 @@ using DBusMessagePtr = std::unique_ptr<DBusMessage, DBusMessageUnref>;
 // A method call to the object at path, without arguments yet; whoever sends it names the
 // destination.
 DBusMessagePtr methodCall(const char* path, const char* interface, const char* method);
+// Appends one argument to a call; false when it could not be added.
+bool appendArgument(DBusMessage* call, dbus_int32_t value);
+bool appendArgument(DBusMessage* call, dbus_uint32_t value);
+bool appendArgument(DBusMessage* call, const char* value);
+// The same with its arguments, in order; null when the call cannot be built.
+template <typename... Arguments>
+DBusMessagePtr methodCall(const char* path, const char* interface, const char* method,
+                          Arguments... arguments) {
+  DBusMessagePtr call = methodCall(path, interface, method);
+  if (call && !(appendArgument(call.get(), arguments) && ...)) call.reset();
+  return call;
+}
 // The same with the arguments of org.freedesktop.DBus.Properties.Get.
 DBusMessagePtr propertyGet(const char* path, const char* interface, const char* property);
 

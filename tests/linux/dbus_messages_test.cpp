@@ -238,5 +238,24 @@ TEST(DBusMessages, PropertyGetAsksForTheNamedProperty) {
   EXPECT_STREQ(property, "ChildCount");
 }
 
+// An argument keeps its D-Bus type: a signed index and an unsigned coordinate kind are not the
+// same to the application.
+TEST(DBusMessages, CallArgumentsKeepTheirTypesAndOrder) {
+  DBusMessagePtr text =
+      methodCall("/a", "org.a11y.atspi.Text", "GetText", dbus_int32_t{0}, dbus_int32_t{-1});
+  DBusMessagePtr extents =
+      methodCall("/a", "org.a11y.atspi.Component", "GetExtents", dbus_uint32_t{0});
+  ASSERT_TRUE(text);
+  ASSERT_TRUE(extents);
+  EXPECT_STREQ(dbus_message_get_signature(text.get()), "ii");
+  EXPECT_STREQ(dbus_message_get_signature(extents.get()), "u");
+  dbus_int32_t start = 1;
+  dbus_int32_t end = 0;
+  ASSERT_TRUE(dbus_message_get_args(text.get(), nullptr, DBUS_TYPE_INT32, &start, DBUS_TYPE_INT32,
+                                    &end, DBUS_TYPE_INVALID));
+  EXPECT_EQ(start, 0);
+  EXPECT_EQ(end, -1);
+}
+
 }  // namespace
 }  // namespace deskhand::platform::linux_desktop
