@@ -122,7 +122,9 @@ Json probe(const std::vector<std::string>& args) {
   std::vector<std::string> all{DESKHAND_LIVE_PROBE};
   all.insert(all.end(), args.begin(), args.end());
   testing::ChildProcess process("/usr/bin/python3", all);
-  std::optional<std::string> line = process.readLine(std::chrono::seconds(10));
+  // A probe that walks a large tree (GTK 4's widget factory) on a busy machine has been seen to
+  // take 19 s; one cut off early reads as null, as if the application had shown nothing.
+  std::optional<std::string> line = process.readLine(std::chrono::seconds(60));
   process.wait();
   if (!line) return nullptr;
   return Json::parse(*line, nullptr, false);
@@ -130,12 +132,14 @@ Json probe(const std::vector<std::string>& args) {
 
 Json settle(const std::function<Json()>& read, const std::function<bool(const Json&)>& done) {
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-  Json value = read();
-  while (!done(value) && std::chrono::steady_clock::now() < deadline) {
+  // A single read can outlast the deadline on a busy machine; the verdict is the first read
+  // begun after it, so that the application always has the full time to show the effect.
+  for (;;) {
+    const bool last = std::chrono::steady_clock::now() >= deadline;
+    Json value = read();
+    if (last || done(value)) return value;
     std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    value = read();
   }
-  return value;
 }
 
 }  // namespace deskhand::live

@@ -62,8 +62,8 @@ bool holds(const Json& array, const std::string& text);
 
 // What tests/live/ax_probe.py prints for these arguments; null when it prints no JSON.
 Json probe(const std::vector<std::string>& args);
-// Reads until done holds for the value read or 5 s have passed, since applications show an
-// action's effect a moment after it; the last value read.
+// Reads until done holds for the value read or a read begun 5 s or more after the call has
+// ended, since applications show an action's effect a moment after it; the last value read.
 Json settle(const std::function<Json()>& read, const std::function<bool(const Json&)>& done);
 
 }  // namespace deskhand::live
