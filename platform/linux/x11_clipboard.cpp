@@ -520,7 +520,8 @@ void X11Clipboard::entrust() {
 bool X11Clipboard::takeOver(Window from, const PasteboardItem& item) {
   const Time time = serverTime();
   if (gone_) return false;
-  auto contents = std::make_shared<const std::vector<PasteboardItem>>(std::vector{item});
+  auto contents =
+      std::make_shared<const std::vector<PasteboardItem>>(std::vector<PasteboardItem>{item});
   // Between the check and the taking no other client may copy: it would lose its copy.
   XGrabServer(display_);
   const bool fromOwns = XGetSelectionOwner(display_, clipboard_) == from;
