@@ -78,7 +78,14 @@ void ChildProcess::write(std::string_view bytes) {
 
 void ChildProcess::closeStdin() { closeFd(in_); }
 
+void ChildProcess::closeOutput() { closeFd(out_); }
+
+void ChildProcess::signal(int number) {
+  if (!status_) ::kill(pid_, number);
+}
+
 bool ChildProcess::fill(int fd, std::string& buffer, std::chrono::milliseconds timeout) {
+  if (fd < 0) return false;
   pollfd p{fd, POLLIN, 0};
   if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return false;
   char chunk[4096];
