@@ -46,7 +46,13 @@ void watchStopSignals(std::function<void(int signal)> stop) {
   sigemptyset(&action.sa_mask);
   // Reads and waits that the signal interrupts go on as before: the stop comes from the pipe.
   action.sa_flags = SA_RESTART;
-  for (int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+  for (int signal : {SIGTERM, SIGINT, SIGHUP}) {
+    // One the agent was started with ignored stays ignored: nohup, or a shell that starts it in
+    // the background, asks for exactly that.
+    struct sigaction before {};
+    if (::sigaction(signal, nullptr, &before) == 0 && before.sa_handler == SIG_IGN) continue;
+    ::sigaction(signal, &action, nullptr);
+  }
 }
 
 void endBySignal(int signal) {

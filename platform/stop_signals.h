@@ -7,7 +7,7 @@
 
 namespace deskhand::platform {
 
-// From then on, each of those signals calls stop with its number on a thread of its own (the
+// From then on, each of those signals (but one the process was started with ignored) calls stop with its number on a thread of its own (the
 // handler itself only writes the number to a pipe), and SIGPIPE is ignored, so that a
 // controller that closed the agent's output shows as a failed write rather than killing the
 // agent mid-paste. Called once, by the main loop as it starts serving.

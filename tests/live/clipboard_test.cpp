@@ -220,7 +220,7 @@ TEST(LiveClipboardStop, EveryWayOfStoppingTheAgentLeavesTheUsersClipboard) {
   struct Case {
     const char* name;
     int signal;       // 0: the output is closed before the reply instead
-    bool duringType;  // 100 ms into the "type", well inside its paste; else after its reply
+    bool duringType;  // while the clipboard holds the typed text; else after the reply
     int status;       // as ChildProcess reports it: 128 + the signal when killed by one
   };
   const Case cases[] = {
@@ -249,7 +249,10 @@ TEST(LiveClipboardStop, EveryWayOfStoppingTheAgentLeavesTheUsersClipboard) {
       agent.write(R"({"cmd":"type","text":"typed"})"
                   "\n");
       if (c.duringType) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+        // The paste has begun once the clipboard holds the typed text; it lasts 300 ms more.
+        for (int i = 0; i < 250 && clipboardBytes("UTF8_STRING") != "typed"; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
       } else {
         EXPECT_EQ(agent.readLine(), R"({"id":0,"ok":true})");
       }
