@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 
+#include <cstdlib>
 #include <fstream>
 #include <nlohmann/json.hpp>
 #include <optional>
@@ -55,7 +56,8 @@ TEST(StopDeathTest, SignalDuringATypeEndsTheProcessOnceThePasteboardIsBackAndRun
             input::typeText(os, "typed", std::nullopt);
           });
           loop.runAsync([&] { input::typeText(os, "typed after the signal", std::nullopt); });
-          for (;;) loop.runOnce(1);
+          for (int turn = 0; turn < 10; ++turn) loop.runOnce(0.1);
+          std::exit(0);  // the stop was never served
         },
         ::testing::KilledBySignal(signal), "");
     const std::vector<Json> changes = pasteboardChanges(journalPath);
