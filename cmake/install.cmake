@@ -4,9 +4,11 @@
 include(GNUInstallDirs)
 
 install(TARGETS deskhand deskhand-mcp deskhand-sim RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
-# Programs that only the agent starts are installed here, in lib/deskhand (the agent finds them
-# at ../lib/deskhand from its own folder, whatever the prefix), and added to tests/install's list:
-#   install(TARGETS <helper> RUNTIME DESTINATION lib/deskhand)
+# Programs that only the agent starts go to lib/deskhand: the agent finds them at ../lib/deskhand
+# from its own folder, whatever the prefix.
+if(TARGET deskhand-clipboard-keeper)
+  install(TARGETS deskhand-clipboard-keeper RUNTIME DESTINATION lib/deskhand)
+endif()
 
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${CMAKE_INSTALL_DOCDIR})

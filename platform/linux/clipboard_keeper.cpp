@@ -25,12 +25,13 @@ using std::chrono::milliseconds;
 // that has not answered by then is stuck.
 constexpr milliseconds kKeeperAnswer{5000};
 
-// The keeper installed beside the running executable; empty when the executable is unknown.
+// The keeper in lib/deskhand beside the running executable's folder (bin/ when installed, app/
+// in the build folder); empty when the executable is unknown.
 std::string keeperPath() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
   if (error) return {};
-  return (self.parent_path() / kKeeperName).string();
+  return (self.parent_path().parent_path() / "lib" / "deskhand" / kKeeperName).string();
 }
 
 int remainingMs(std::chrono::steady_clock::time_point deadline) {

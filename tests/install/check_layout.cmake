@@ -6,7 +6,7 @@ cmake_minimum_required(VERSION 3.20)
 set(expected bin/deskhand bin/deskhand-mcp bin/deskhand-sim share/doc/deskhand/LICENSE
              share/doc/deskhand/README.md)
 if(CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
-  list(APPEND expected share/applications/deskhand.desktop)
+  list(APPEND expected share/applications/deskhand.desktop lib/deskhand/deskhand-clipboard-keeper)
 endif()
 
 file(REMOVE_RECURSE ${PREFIX})
