@@ -202,7 +202,7 @@ TEST(LiveClipboardManager, WhatTheAgentPutBackOutlivesItThroughTheManager) {
 // The keepers serving the clipboard now (zombies, which serve nothing, not counted).
 int keepersRunning() {
   namespace fs = std::filesystem;
-  const fs::path keeper = fs::path(DESKHAND_BINARY).parent_path() / "deskhand-clipboard-keeper";
+  const fs::path keeper = fs::canonical(DESKHAND_CLIPBOARD_KEEPER);
   int count = 0;
   for (const fs::directory_entry& process : fs::directory_iterator("/proc")) {
     std::error_code error;
