@@ -3,6 +3,7 @@
 
 #include "mcp/mcp.h"
 #include "mcp/tools.h"
+#include "mcp/version.h"
 #include "protocol/protocol.h"
 #include "text/text.h"
 
@@ -25,7 +26,7 @@ constexpr int kMethodNotFound = -32601;
 constexpr int kInvalidParams = -32602;
 constexpr int kUnsupportedVersion = -32022;
 
-const Json kServerInfo = {{"name", "deskhand"}, {"version", "0.1.0"}};
+const Json kServerInfo = {{"name", "deskhand"}, {"version", kVersion}};
 constexpr std::string_view kInstructions =
     "Deskhand reads and operates the applications on this computer's desktop through their "
     "accessibility interfaces. Coordinates are screen points with the origin at the top-left "

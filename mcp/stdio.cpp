@@ -13,7 +13,7 @@ void serve(Platform& os) {
     os.mainLoop.runSync([&] {
       // Text that is not valid UTF-8 goes out with U+FFFD rather than not at all.
       if (const auto message = session.receive(line)) {
-        protocol::writeLine(message->dump(-1, ' ', false, Json::error_handler_t::replace));
+        protocol::writeLine(os, message->dump(-1, ' ', false, Json::error_handler_t::replace));
       }
     });
   });

@@ -4,29 +4,44 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/stop_signals.h"
+
 namespace deskhand::platform {
 
+namespace {
+// How long an idle turn of runForever waits; work and stops wake it at once.
+constexpr double kIdleTurnSeconds = 3600;
+}  // namespace
+
+void QueueMainLoop::watchSignals() {
+  watchStopSignals([this](int signal) { stop(signal); });
+}
+
 void QueueMainLoop::runForever() {
-  for (;;) {
-    std::function<void()> work;
-    {
-      std::unique_lock lock(mutex_);
-      ready_.wait(lock, [this] { return !queue_.empty(); });
-      work = std::move(queue_.front());
-      queue_.pop_front();
-    }
-    work();
-  }
+  watchSignals();
+  for (;;) runOnce(kIdleTurnSeconds);
 }
 
 void QueueMainLoop::runOnce(double seconds) {
   std::function<void()> work;
+  int signal = 0;
   {
     std::unique_lock lock(mutex_);
     const auto wait = std::chrono::duration<double>(seconds);
-    if (!ready_.wait_for(lock, wait, [this] { return !queue_.empty(); })) return;
-    work = std::move(queue_.front());
-    queue_.pop_front();
+    if (!ready_.wait_for(lock, wait, [this] { return !queue_.empty() || stopSignal_ != 0; })) {
+      return;
+    }
+    signal = stopSignal_;
+    if (signal == 0) {
+      work = std::move(queue_.front());
+      queue_.pop_front();
+    }
+  }
+  if (signal != 0) {
+    finish();
+    std::fflush(stdout);
+    std::fflush(stderr);
+    endBySignal(signal);
   }
   work();
 }
@@ -53,7 +68,16 @@ void QueueMainLoop::runAsync(std::function<void()> work) {
   ready_.notify_one();
 }
 
+void QueueMainLoop::stop(int signal) {
+  {
+    std::lock_guard lock(mutex_);
+    if (stopSignal_ == 0) stopSignal_ = signal;
+  }
+  ready_.notify_one();
+}
+
 void QueueMainLoop::exit(int status) {
+  finish();
   std::fflush(stdout);
   std::fflush(stderr);
   std::_Exit(status);

@@ -53,7 +53,7 @@ void to_json(Json& j, const Reply& reply) {
 }
 
 void serveRequest(Platform& os, const Request& request) {
-  reply(handle(os, request.body), request.idText);
+  reply(os, handle(os, request.body), request.idText);
 }
 
 std::string replyLine(const Reply& reply, std::string_view idText) {
@@ -92,13 +92,19 @@ std::string replyLine(const Reply& reply, std::string_view idText) {
   return line;
 }
 
-void writeLine(std::string_view line) {
+void writeLine(Platform& os, std::string_view line) {
   std::fwrite(line.data(), 1, line.size(), stdout);
   std::fputc('\n', stdout);
-  std::fflush(stdout);
+  // Status 0, not the SIGPIPE death a write to a closed pipe brings by default: a controller
+  // that closed our output has ended the conversation from its side, as closing our input
+  // does, and the agent ends as orderly as then (the clipboard handed over); a signal status
+  // would read as a crash to whoever supervises the controller.
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) os.mainLoop.exit(0);
 }
 
-void reply(const Reply& answer, std::string_view idText) { writeLine(replyLine(answer, idText)); }
+void reply(Platform& os, const Reply& answer, std::string_view idText) {
+  writeLine(os, replyLine(answer, idText));
+}
 
 void readLines(Platform& os, const std::function<void(std::string_view, bool)>& onLine) {
   std::string line;

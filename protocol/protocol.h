@@ -49,10 +49,12 @@ void serveRequest(Platform& os, const Request& request);
 // The reply as one compact JSON line, without the line feed, with idText as its "id" whatever
 // "id" the reply holds; invalid UTF-8 in its texts is written as U+FFFD.
 std::string replyLine(const Reply& reply, std::string_view idText);
-// Writes one reply as a compact JSON line and flushes it.
-void reply(const Reply& reply, std::string_view idText);
-// Writes one line to standard output with its line feed and flushes it.
-void writeLine(std::string_view line);
+// Writes one reply as a compact JSON line and flushes it, as writeLine does.
+void reply(Platform& os, const Reply& reply, std::string_view idText);
+// Writes one line to standard output with its line feed and flushes it. When the output is
+// broken (the controller closed it), nothing can reach the controller any more: the process
+// ends as at the end of input, with status 0.
+void writeLine(Platform& os, std::string_view line);
 // Reads standard input line by line, calling onLine on the reading thread with each line and
 // whether a line feed ended it; ends the process with status 0 at the end of input.
 void readLines(Platform& os, const std::function<void(std::string_view, bool)>& onLine);

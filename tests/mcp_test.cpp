@@ -74,7 +74,8 @@ TEST(McpExchange, HandshakeEraServesAfterInitialize) {
        Expectations{{"/id", "i"},
                     {"/result/protocolVersion", "2025-06-18"},
                     {"/result/capabilities", {{"tools", Json::object()}}},
-                    {"/result/serverInfo/name", "deskhand"}}},
+                    {"/result/serverInfo/name", "deskhand"},
+                    {"/result/serverInfo/version", DESKHAND_PROJECT_VERSION}}},
       {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", std::nullopt},
       {request(4, "tools/call", call),
        Expectations{{"/result/structuredContent", {{"ok", true}, {"pid", kPid}}},
@@ -135,11 +136,13 @@ TEST(McpExchange, PerRequestEraNeedsVersionAndCapabilitiesOnEveryRequest) {
   Json noCapabilities = {{"_meta", {{"io.modelcontextprotocol/protocolVersion", "2026-07-28"}}}};
   run({
       {request(1, "server/discover", modern),
-       Expectations{{"/result/resultType", "complete"},
-                    {"/result/supportedVersions", kSupported},
-                    {"/result/capabilities", {{"tools", Json::object()}}},
-                    {"/result/_meta/io.modelcontextprotocol~1serverInfo/name", "deskhand"},
-                    {"/result/cacheScope", "public"}}},
+       Expectations{
+           {"/result/resultType", "complete"},
+           {"/result/supportedVersions", kSupported},
+           {"/result/capabilities", {{"tools", Json::object()}}},
+           {"/result/_meta/io.modelcontextprotocol~1serverInfo/name", "deskhand"},
+           {"/result/_meta/io.modelcontextprotocol~1serverInfo/version", DESKHAND_PROJECT_VERSION},
+           {"/result/cacheScope", "public"}}},
       {request(2, "tools/list", modern), Expectations{{"/result/resultType", "complete"},
                                                       {"/result/tools/0/name", "check_permissions"},
                                                       {"/result/cacheScope", "public"}}},

@@ -17,6 +17,7 @@ void pumpGlib() {
 }
 
 void GlibQueueMainLoop::runForever() {
+  watchSignals();
   for (;;) {
     pumpGlib();
     QueueMainLoop::runOnce(kIdleTurnSeconds);
@@ -34,11 +35,6 @@ void GlibQueueMainLoop::runAsync(std::function<void()> work) {
     beginRequest_();
     work();
   });
-}
-
-void GlibQueueMainLoop::exit(int status) {
-  beforeExit_();
-  QueueMainLoop::exit(status);
 }
 
 }  // namespace deskhand::platform::linux_desktop

@@ -17,7 +17,9 @@ class GlibQueueMainLoop : public QueueMainLoop {
   void runForever() override;
   void runOnce(double seconds) override;
   void runAsync(std::function<void()> work) override;
-  [[noreturn]] void exit(int status) override;
+
+ protected:
+  void finish() override { beforeExit_(); }
 
  private:
   std::function<void()> beginRequest_;

@@ -2,6 +2,7 @@
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <unistd.h>
 
@@ -70,7 +71,8 @@ X11Clipboard::X11Clipboard(::Display* display, Window window)
     xfixesEvent_ = -1;
   }
   XFlush(display_);
-  if (::pipe(wake_) != 0) wake_[0] = wake_[1] = -1;
+  // Keepers the agent starts must not hold the pipe.
+  if (::pipe2(wake_, O_CLOEXEC) != 0) wake_[0] = wake_[1] = -1;
   server_ = std::thread([this] { serve(); });
 }
 
@@ -487,7 +489,63 @@ void X11Clipboard::write(const std::vector<PasteboardItem>& items) {
     }
     kept.push_back(std::move(entries));
   }
-  if (!kept.empty()) own(std::make_shared<const std::vector<PasteboardItem>>(std::move(kept)));
+  if (kept.empty()) return;
+  own(std::make_shared<const std::vector<PasteboardItem>>(std::move(kept)));
+  entrust();
+}
+
+void X11Clipboard::entrust() {
+  Contents contents;
+  {
+    std::lock_guard lock(mutex_);
+    contents = owned_;
+  }
+  if (!contents || contents->empty() || gone_) return;
+  // The manager takes the clipboard over by itself once its owner is gone, however it went.
+  if (XGetSelectionOwner(display_, atom("CLIPBOARD_MANAGER")) != None) {
+    handOverToManager();
+    return;
+  }
+  if (keepers_.entrust(window_, contents->front())) return;
+  // A keeper that failed after taking the clipboard left it to nobody.
+  settle();
+  bool lost = false;
+  {
+    std::lock_guard lock(mutex_);
+    lost = owned_ != contents;
+  }
+  if (lost && !gone_ && XGetSelectionOwner(display_, clipboard_) == None) own(contents);
+}
+
+bool X11Clipboard::takeOver(Window from, const PasteboardItem& item) {
+  const Time time = serverTime();
+  if (gone_) return false;
+  auto contents =
+      std::make_shared<const std::vector<PasteboardItem>>(std::vector<PasteboardItem>{item});
+  // Between the check and the taking no other client may copy: it would lose its copy.
+  XGrabServer(display_);
+  const bool fromOwns = XGetSelectionOwner(display_, clipboard_) == from;
+  if (fromOwns) {
+    {
+      std::lock_guard lock(mutex_);
+      owned_ = std::move(contents);
+      ownedSince_ = time;
+    }
+    XSetSelectionOwner(display_, clipboard_, window_, time);
+  }
+  XUngrabServer(display_);
+  XFlush(display_);
+  if (!fromOwns || gone_) return false;
+  if (XGetSelectionOwner(display_, clipboard_) == window_) return true;
+  std::lock_guard lock(mutex_);
+  if (ownedSince_ == time) owned_.reset();
+  return false;
+}
+
+void X11Clipboard::waitWhileOwned() {
+  std::unique_lock lock(mutex_);
+  // The serving thread wakes waiters after every pass, a loss of the clipboard included.
+  answered_.wait(lock, [this] { return !owned_ || gone_; });
 }
 
 bool X11Clipboard::handOverToManager() {
@@ -498,6 +556,10 @@ bool X11Clipboard::handOverToManager() {
     contents = owned_;
   }
   if (!contents || contents->empty() || gone_) return false;
+  {
+    std::lock_guard lock(mutex_);
+    if (handedOver_ == contents) return true;
+  }
   const Atom manager = atom("CLIPBOARD_MANAGER");
   if (XGetSelectionOwner(display_, manager) == None) return false;
   // The targets to keep, left on our window for the manager to read.
@@ -510,7 +572,10 @@ bool X11Clipboard::handOverToManager() {
   XChangeProperty(display_, window_, list, XA_ATOM, 32, PropModeReplace,
                   reinterpret_cast<const unsigned char*>(targets.data()),
                   static_cast<int>(targets.size()));
-  return convert(manager, atom("SAVE_TARGETS"), list, kHandOverIdle).has_value();
+  if (!convert(manager, atom("SAVE_TARGETS"), list, kHandOverIdle)) return false;
+  std::lock_guard lock(mutex_);
+  handedOver_ = contents;
+  return true;
 }
 
 }  // namespace deskhand::platform::linux_desktop

@@ -2,7 +2,9 @@
 // other applications by a thread of its own connection; what others own is read by asking
 // the owner for each of its targets. An item's types are X target names ("UTF8_STRING",
 // "text/html", ...); plain text is served under every plain-text target. Large contents travel
-// in pieces (ICCCM INCR) both ways.
+// in pieces (ICCCM INCR) both ways. What the agent writes back (the user's contents after a
+// paste) is handed at once to what outlives the agent: the clipboard manager where one runs,
+// else a keeper process. The keeper serves with this same class.
 #pragma once
 
 #include <X11/Xlib.h>
@@ -20,6 +22,7 @@
 #include <thread>
 #include <vector>
 
+#include "platform/linux/clipboard_keeper.h"
 #include "platform/platform.h"
 
 namespace deskhand::platform::linux_desktop {
@@ -39,12 +42,21 @@ class X11Clipboard : public Pasteboard {
   std::int64_t changeCount() override;
   void clear() override;
   void setString(std::string_view text, bool transient) override;
+  // Also entrusts the contents to the clipboard manager or a keeper, so that they outlive the
+  // agent.
   void write(const std::vector<PasteboardItem>& items) override;
 
   // X selections die with their owner: while the agent owns the clipboard, asks the clipboard
   // manager (if one runs) to take a copy of it, and serves the manager until it has. True when
-  // the manager said it kept the contents.
+  // the manager said it kept the contents (now or at an earlier call for the same contents).
   bool handOverToManager();
+
+  // In the keeper: takes the clipboard with the item, but only from the window from (the
+  // agent's), so that whatever another client copied since stays; the check and the taking are
+  // one step, under a server grab. True when taken.
+  bool takeOver(Window from, const PasteboardItem& item);
+  // In the keeper: returns once another client has taken the clipboard or the display is gone.
+  void waitWhileOwned();
 
  private:
   using Contents = std::shared_ptr<const std::vector<PasteboardItem>>;
@@ -85,6 +97,9 @@ class X11Clipboard : public Pasteboard {
   // ownership, and only real times order ownership changes against SelectionClear.
   Time serverTime();
   void own(Contents contents);
+  // Hands what the agent owns to whatever outlives the agent; takes it back when that failed
+  // and nobody owns the clipboard.
+  void entrust();
   void wakeServer();
   Atom atom(const char* name);
   std::string atomName(Atom atom);
@@ -105,7 +120,9 @@ class X11Clipboard : public Pasteboard {
 
   std::mutex mutex_;
   std::condition_variable answered_;
-  Contents owned_;         // what we serve, while we own it
+  Contents owned_;       // what we serve, while we own it
+  Contents handedOver_;  // what the clipboard manager said it kept
+  KeeperLauncher keepers_;
   Time ownedSince_ = 0;    // the time of our last ownership change (taking or clearing)
   std::set<Time> clears_;  // times of our own clears whose owner-change notice is still due
   std::map<Atom, std::optional<std::string>> answers_;  // conversions that came back

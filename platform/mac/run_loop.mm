@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "platform/mac/services.h"
+#include "platform/stop_signals.h"
 
 namespace deskhand::platform::mac {
 
@@ -33,6 +34,16 @@ void MacClock::sleepMs(std::uint32_t ms) { usleep(static_cast<useconds_t>(ms) * 
 
 // The main run loop never runs empty on the main thread: it stands for the main queue.
 void MacMainLoop::runForever() {
+  watchStopSignals([this](int signal) {
+    stopping_ = true;
+    // The main queue is serial: this runs once the work in progress has finished.
+    dispatch_async(dispatch_get_main_queue(), ^{
+      owed_.waitForAll();
+      std::fflush(stdout);
+      std::fflush(stderr);
+      endBySignal(signal);
+    });
+  });
   @autoreleasepool {
     [[NSRunLoop mainRunLoop] run];
   }
@@ -47,6 +58,7 @@ void MacMainLoop::runOnce(double seconds) {
 
 void MacMainLoop::runSync(std::function<void()> work) {
   dispatch_sync(dispatch_get_main_queue(), ^{
+    if (stopping_) return;
     @autoreleasepool {
       work();
     }
@@ -55,6 +67,7 @@ void MacMainLoop::runSync(std::function<void()> work) {
 
 void MacMainLoop::runAsync(std::function<void()> work) {
   dispatch_async(dispatch_get_main_queue(), ^{
+    if (stopping_) return;
     @autoreleasepool {
       work();
     }

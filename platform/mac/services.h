@@ -1,6 +1,7 @@
 // The macOS services behind the seam.
 #pragma once
 
+#include <atomic>
 #include <condition_variable>
 #include <memory>
 #include <mutex>
@@ -118,6 +119,9 @@ class MacClock : public Clock {
 class MacMainLoop : public MainLoop {
  public:
   explicit MacMainLoop(OwedCompletions& owed) : owed_(owed) {}
+  // Also ends the process on a termination, interrupt or hang-up signal: once the work in
+  // progress has finished (a paste has put the pasteboard back), as the signal would, after the
+  // owed completions; work queued meanwhile is skipped, so no further request is answered.
   void runForever() override;
   void runOnce(double seconds) override;
   void runSync(std::function<void()> work) override;
@@ -128,6 +132,7 @@ class MacMainLoop : public MainLoop {
 
  private:
   OwedCompletions& owed_;
+  std::atomic<bool> stopping_{false};
 };
 
 }  // namespace deskhand::platform::mac

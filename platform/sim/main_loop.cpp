@@ -2,10 +2,9 @@
 
 namespace deskhand::sim {
 
-void SimMainLoop::exit(int status) {
+void SimMainLoop::finish() {
   s_.finish();
   s_.closeJournal();
-  QueueMainLoop::exit(status);
 }
 
 }  // namespace deskhand::sim

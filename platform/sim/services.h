@@ -124,7 +124,9 @@ class SimClock final : public platform::Clock {
 class SimMainLoop final : public platform::QueueMainLoop {
  public:
   explicit SimMainLoop(State& state) : s_(state) {}
-  [[noreturn]] void exit(int status) override;
+
+ protected:
+  void finish() override;
 
  private:
   State& s_;

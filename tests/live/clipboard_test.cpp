@@ -1,9 +1,12 @@
 // "type" and the user's X clipboard: whatever another program copied is there again afterwards,
 // byte for byte, however large and however many targets it has; a copy made during the paste
-// wins; and what the agent put back outlives the agent through the clipboard manager.
+// wins; and what the agent put back outlives the agent, however it ends, through the clipboard
+// manager or the keeper.
 #include <gtest/gtest.h>
+#include <signal.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -194,6 +197,83 @@ TEST(LiveClipboardManager, WhatTheAgentPutBackOutlivesItThroughTheManager) {
   EXPECT_EQ(manager.nextLine(), "saved 1");
   EXPECT_EQ(manager.nextLine(), "serving");
   EXPECT_EQ(clipboardBytes("UTF8_STRING"), "kept after exit");
+}
+
+// The keepers serving the clipboard now (zombies, which serve nothing, not counted).
+int keepersRunning() {
+  namespace fs = std::filesystem;
+  const fs::path keeper = fs::path(DESKHAND_BINARY).parent_path() / "deskhand-clipboard-keeper";
+  int count = 0;
+  for (const fs::directory_entry& process : fs::directory_iterator("/proc")) {
+    std::error_code error;
+    if (fs::read_symlink(process.path() / "exe", error) == keeper && !error) ++count;
+  }
+  return count;
+}
+
+// Stopped any way but SIGKILL during the paste, the agent leaves the user's clipboard as it
+// was, every target byte for byte (an image large enough to be served in pieces among them),
+// with exactly one keeper serving it; a copy made afterwards by another client ends the keeper
+// and stays.
+TEST(LiveClipboardStop, EveryWayOfStoppingTheAgentLeavesTheUsersClipboard) {
+  SKIP_WITHOUT_DESKTOP();
+  struct Case {
+    const char* name;
+    int signal;       // 0: the output is closed before the reply instead
+    bool duringType;  // while the clipboard holds the typed text; else after the reply
+    int status;       // as ChildProcess reports it: 128 + the signal when killed by one
+  };
+  const Case cases[] = {
+      {"SIGTERM during type", SIGTERM, true, 128 + SIGTERM},
+      {"SIGINT during type", SIGINT, true, 128 + SIGINT},
+      {"SIGHUP during type", SIGHUP, true, 128 + SIGHUP},
+      {"SIGTERM after type", SIGTERM, false, 128 + SIGTERM},
+      {"SIGINT after type", SIGINT, false, 128 + SIGINT},
+      {"SIGHUP after type", SIGHUP, false, 128 + SIGHUP},
+      {"SIGKILL after type", SIGKILL, false, 128 + SIGKILL},
+      {"output closed before the reply", 0, true, 0},
+  };
+  const std::vector<std::pair<std::string, std::string>> offered{
+      {"UTF8_STRING", "user-precious-data"},
+      {"text/html", "<b>user</b>-precious-data"},
+      {"image/png", randomBytes(1024 * 1024)},
+      {"application/x-deskhand-test", std::string("\0\1\2binary\xff", 10)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Peer peer("offer", offered);
+    ASSERT_TRUE(peer.ready());
+    {
+      testing::ChildProcess agent(DESKHAND_BINARY, {});
+      if (c.signal == 0) agent.closeOutput();
+      agent.write(R"({"cmd":"type","text":"typed"})"
+                  "\n");
+      if (c.duringType) {
+        // The paste has begun once the clipboard holds the typed text; it lasts 300 ms more.
+        for (int i = 0; i < 250 && clipboardBytes("UTF8_STRING") != "typed"; ++i) {
+          std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+      } else {
+        EXPECT_EQ(agent.readLine(), R"({"id":0,"ok":true})");
+      }
+      if (c.signal != 0) agent.signal(c.signal);
+      EXPECT_EQ(agent.wait(), c.status);
+    }
+    for (const auto& [target, bytes] : offered) {
+      SCOPED_TRACE(target);
+      EXPECT_TRUE(clipboardBytes(target) == bytes)
+          << "differs, " << clipboardBytes(target).size() << " bytes against " << bytes.size();
+    }
+    EXPECT_EQ(keepersRunning(), 1);
+    XclipCopy later("UTF8_STRING", std::string("copied after ") + c.name);
+    ASSERT_TRUE(later.ready());
+    for (int i = 0; i < 100 && keepersRunning() > 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    EXPECT_EQ(keepersRunning(), 0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    EXPECT_EQ(clipboardBytes("UTF8_STRING"), std::string("copied after ") + c.name);
+  }
 }
 
 }  // namespace

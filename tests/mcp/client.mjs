@@ -1,6 +1,7 @@
 // Drives an MCP server of Deskhand with the official TypeScript SDK client over stdio:
 //   node client.mjs --journal JOURNAL -- deskhand-sim --mcp DESKTOP JOURNAL   (simulated desktop)
 //   node client.mjs --app APP_ID -- deskhand-mcp                             (a real desktop)
+// With --version VERSION it also checks the version the server reports.
 // Lists the tools, checks every schema, calls reading and acting tools, and exits non-zero
 // with a message on the first failed check.
 import { readFileSync } from 'node:fs';
@@ -94,7 +95,9 @@ const transport = new StdioClientTransport({ command, args, env: process.env, st
 const client = new Client({ name: 'deskhand-ci', version: '1.0.0' });
 try {
   await client.connect(transport);
-  check(client.getServerVersion().name === 'deskhand', 'server name');
+  const server = client.getServerVersion();
+  check(server.name === 'deskhand', `server name ${server.name}`);
+  if (options.version) check(server.version === options.version, `version ${server.version}`);
   const { tools } = await client.listTools();
   checkTools(tools);
   await checkFailures(client);

@@ -37,6 +37,8 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) throw std::runtime_error("pipe");
   pid_ = ::fork();
   if (pid_ == 0) {
+    // As a controller starts it, whatever the shell that started the tests ignores.
+    for (int number : {SIGINT, SIGHUP, SIGTERM}) ::signal(number, SIG_DFL);
     ::dup2(in[0], 0);
     ::dup2(out[1], 1);
     ::dup2(err[1], 2);
@@ -78,7 +80,14 @@ void ChildProcess::write(std::string_view bytes) {
 
 void ChildProcess::closeStdin() { closeFd(in_); }
 
+void ChildProcess::closeOutput() { closeFd(out_); }
+
+void ChildProcess::signal(int number) {
+  if (!status_) ::kill(pid_, number);
+}
+
 bool ChildProcess::fill(int fd, std::string& buffer, std::chrono::milliseconds timeout) {
+  if (fd < 0) return false;
   pollfd p{fd, POLLIN, 0};
   if (::poll(&p, 1, static_cast<int>(timeout.count())) <= 0) return false;
   char chunk[4096];

@@ -21,6 +21,9 @@ class ChildProcess {
 
   void write(std::string_view bytes);
   void closeStdin();
+  // Closes our end of the child's standard output, as a controller that went away does.
+  void closeOutput();
+  void signal(int number);
   // The next line of standard output without its line feed; absent at end of output or when
   // nothing complete arrives in time.
   std::optional<std::string> readLine(std::chrono::milliseconds timeout = std::chrono::seconds(10));
