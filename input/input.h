@@ -25,6 +25,13 @@ void createSrc(Platform& os);
 extern std::unordered_map<std::string, std::uint16_t> KEYS;
 void buildKeys();
 
+// Why an acting command must do nothing: the error text where the desktop takes no synthetic
+// input at all, absent where it takes some. Asked before the first event, so that a machine
+// without input answers an error rather than a success nobody saw.
+std::optional<std::string> whyNoInput(Platform& os);
+// The same for typing, which also needs a clipboard to paste through.
+std::optional<std::string> whyNoTyping(Platform& os);
+
 // One mouse event; flags are set only when not empty.
 void mouse(Platform& os, MouseType type, Point at, MouseButton button, std::int64_t clicks,
            std::optional<Pid> pid, EventFlags flags);

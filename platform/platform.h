@@ -171,11 +171,22 @@ class EventSource {
   std::shared_ptr<void> handle_;
 };
 
+// Why a desktop takes no synthetic input at all, as far as the backend can tell.
+enum class NoInput {
+  Unknown,
+  NoDisplay,           // no display to send events to (over SSH, in a container, a service)
+  DisplayGone,         // the display the agent was started on has gone away
+  UnsupportedWayland,  // a Wayland session this backend has no way to send events into
+};
+
 // Each post creates one event and delivers it: to the process when pid is given, otherwise at
 // the HID level. An event that cannot be created is skipped and false is returned.
 class Events {
  public:
   virtual ~Events() = default;
+  // Absent while the desktop takes synthetic input; otherwise why no event can reach it. Taking
+  // input does not promise that every event arrives: one that cannot be created is still skipped.
+  virtual std::optional<NoInput> noInput() = 0;
   virtual EventSource createSource() = 0;
   virtual bool postMouse(const EventSource& src, const MouseEvent& event,
                          std::optional<Pid> pid) = 0;
@@ -237,6 +248,8 @@ using PasteboardItem = std::vector<PasteboardEntry>;
 class Pasteboard {
  public:
   virtual ~Pasteboard() = default;
+  // False where there is no clipboard to paste through.
+  virtual bool available() = 0;
   virtual std::vector<PasteboardItem> items() = 0;
   virtual std::int64_t changeCount() = 0;
   virtual void clear() = 0;

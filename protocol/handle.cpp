@@ -107,6 +107,7 @@ Json openCommand(Platform& os, const Json& request) {
 }
 
 Json mouse(Platform& os, const Common& c, const Json& request) {
+  if (const auto refused = input::whyNoInput(os)) return failure(*refused);
   constexpr std::int64_t kLinesMin = std::numeric_limits<std::int32_t>::min();
   constexpr std::int64_t kLinesMax = std::numeric_limits<std::int32_t>::max();
   input::MouseRequest r;
@@ -124,18 +125,20 @@ Json mouse(Platform& os, const Common& c, const Json& request) {
 }
 
 Json type(Platform& os, const Common& c, const Json& request) {
+  // Checked before the clipboard is saved, so that a refusal leaves it untouched.
+  if (const auto refused = input::whyNoTyping(os)) return failure(*refused);
   input::typeText(os, stringAt(request, "text").value_or(""), c.pid);
   return {{"ok", true}};
 }
 
 Json key(Platform& os, const Common& c, const Json& request) {
+  if (const auto refused = input::whyNoInput(os)) return failure(*refused);
   return okOrFailure(input::pressKeys(os, stringAt(request, "keys").value_or(""), c.pid));
 }
 
 Json press(Platform& os, const Common& c, const Json& request) {
   if (!c.pid) return failure("没说是哪个应用");
-  return {{"ok", true},
-          {"el", reading::pressAt(os, *c.pid, c.x, c.y, boolAt(request, "double", false))}};
+  return reading::pressAt(os, *c.pid, c.x, c.y, boolAt(request, "double", false));
 }
 
 }  // namespace

@@ -35,6 +35,11 @@ bool pressWalk(Platform& os, const Element& hit, bool dbl) {
   return false;
 }
 
+Json pressed(Json record, const char* how) {
+  record["how"] = how;
+  return {{"ok", true}, {"el", std::move(record)}};
+}
+
 }  // namespace
 
 Json pressAt(Platform& os, Pid pid, double x, double y, bool dbl) {
@@ -42,20 +47,21 @@ Json pressAt(Platform& os, Pid pid, double x, double y, bool dbl) {
   // A plain application element: the process-wide messaging timeout bounds it.
   const Element app = os.ax.application(pid);
   const Element hit = os.ax.elementAtPosition(app, singlePrecision(x), singlePrecision(y));
+  Json record;
   if (hit) {
     // Described before acting: a press may change or remove what was at the point.
-    Json record = describe(os, hit);
-    if (pressWalk(os, hit, dbl)) {
-      record["how"] = "press";
-      return record;
-    }
-    if (os.ax.setAttribute(hit, "AXFocused", true) == platform::kAXSuccess) {
-      record["how"] = "focus";
-      return record;
-    }
+    record = describe(os, hit);
+    if (pressWalk(os, hit, dbl)) return pressed(std::move(record), "press");
+  }
+  // The focus only stands in for the click a press could not do; where no click can follow,
+  // and nothing typed could reach the focused element, focusing would pass for a press that
+  // never happened.
+  if (auto refused = input::whyNoInput(os)) return {{"ok", false}, {"error", std::move(*refused)}};
+  if (hit && os.ax.setAttribute(hit, "AXFocused", true) == platform::kAXSuccess) {
+    return pressed(std::move(record), "focus");
   }
   input::click(os, {x, y}, false, dbl, pid);
-  return {{"how", "event"}};
+  return pressed(Json::object(), "event");
 }
 
 }  // namespace deskhand::reading

@@ -35,7 +35,9 @@ std::vector<Record> findElements(Platform& os, Pid pid, std::string_view text, s
 std::optional<Json> elementAt(Platform& os, double x, double y, std::optional<Pid> pid);
 // The described record of the focused element; absent when there is none.
 std::optional<Json> focused(Platform& os, std::optional<Pid> pid);
-// Presses, focuses or clicks what is at (x, y) in pid; the record with "how".
+// Presses, focuses or clicks what is at (x, y) in pid; the reply, its "el" the record with
+// "how". Where the desktop takes no input, only a press can be done: the reply is otherwise the
+// error, and nothing is focused or clicked.
 Json pressAt(Platform& os, Pid pid, double x, double y, bool dbl);
 
 // A reply whose "els" are records: its other keys, and the records, kept apart until the reply

@@ -235,6 +235,25 @@ TEST(McpTools, CallsRunTheCommandsOwnWork) {
   }
 }
 
+// Where the desktop takes no input, the acting tools are tool errors whose text says why.
+TEST(McpTools, ActingWhereNothingTakesInputIsAToolError) {
+  Json withoutInput = editor();
+  withoutInput["input"] = {{"events", false}, {"why", "noDisplay"}};
+  const std::vector<std::pair<std::string, Json>> calls = {
+      {"mouse", {{"kind", "click"}, {"x", 5}, {"y", 6}}},
+      {"key", {{"keys", "cmd+s"}, {"pid", kPid}}},
+      {"type_text", {{"text", "hello"}}},
+      {"press", {{"pid", kPid}, {"x", 5000}, {"y", 5000}}},
+  };
+  for (const auto& [name, arguments] : calls) {
+    Desktop desktop(withoutInput);
+    const Json result = mcp::callTool(desktop.os(), *mcp::findTool(name), arguments);
+    EXPECT_EQ(result.value("isError", false), true) << name;
+    EXPECT_EQ(result["content"][0]["text"], "这个桌面不接受输入（没有图形显示），什么都没做")
+        << name;
+  }
+}
+
 Json crowdedDesktop(int buttons) {
   Json children = Json::array();
   for (int i = 0; i < buttons; ++i) {

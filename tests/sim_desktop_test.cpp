@@ -646,6 +646,42 @@ TEST(SimEventsTest, PostedEventsAreJournaledUnlessTheirKindFails) {
                 json({{"t", 0}, {"op", "scroll"}, {"dy", -3}, {"dx", 1}, {"pid", nullptr}})});
 }
 
+TEST(SimEventsTest, AMachineWithoutInputSaysWhyAndTakesNoEvent) {
+  SimFixture sim(R"({"input": {"events": false, "why": "displayGone"}})");
+  Platform os = sim.os();
+  EXPECT_EQ(os.events.noInput(), platform::NoInput::DisplayGone);
+  EXPECT_TRUE(os.pasteboard.available());
+  const platform::EventSource src = os.events.createSource();
+  EXPECT_FALSE(os.events.postMouse(src, {}, std::nullopt));
+  EXPECT_FALSE(os.events.postKey(src, {}, 10));
+  EXPECT_FALSE(os.events.postScroll(src, {-3, 1}, std::nullopt));
+  EXPECT_TRUE(sim.journal().empty());
+
+  struct Answer {
+    const char* desktop;
+    std::optional<platform::NoInput> noInput;
+    bool clipboard;
+  };
+  for (const Answer& a : {
+           Answer{"{}", std::nullopt, true},
+           Answer{R"({"input": {}})", std::nullopt, true},
+           Answer{R"({"input": {"clipboard": false}})", std::nullopt, false},
+           Answer{R"({"input": {"events": false}})", platform::NoInput::Unknown, true},
+           Answer{R"({"input": {"events": false, "why": null}})", platform::NoInput::Unknown, true},
+           Answer{R"({"input": {"events": false, "why": "noDisplay"}})",
+                  platform::NoInput::NoDisplay, true},
+           Answer{R"({"input": {"events": false, "why": "unsupportedWayland"}})",
+                  platform::NoInput::UnsupportedWayland, true},
+           // A reason means nothing while events are taken.
+           Answer{R"({"input": {"events": true, "why": "noDisplay"}})", std::nullopt, true},
+       }) {
+    SimFixture other(a.desktop);
+    Platform os2 = other.os();
+    EXPECT_EQ(os2.events.noInput(), a.noInput) << a.desktop;
+    EXPECT_EQ(os2.pasteboard.available(), a.clipboard) << a.desktop;
+  }
+}
+
 TEST(SimDesktopTest, WindowsPermissionsAndPrompts) {
   const json list = json::parse(R"([{"kCGWindowOwnerPID": 10, "kCGWindowLayer": "0",
       "kCGWindowBounds": {"X": 0, "Y": 0, "Width": 10, "Height": 5}}])");
@@ -829,6 +865,10 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"Hidden", R"({"systemWide": {"hiddenUntilPressed": 1}})",
                       "\"systemWide.hiddenUntilPressed\""},
         MalformedCase{"FailEvent", R"({"failEvents": ["mouse", "touch"]})", "\"failEvents[1]\""},
+        MalformedCase{"Input", R"({"input": false})", "\"input\""},
+        MalformedCase{"InputEvents", R"({"input": {"events": "no"}})", "\"input.events\""},
+        MalformedCase{"InputClipboard", R"({"input": {"clipboard": 0}})", "\"input.clipboard\""},
+        MalformedCase{"InputWhy", R"({"input": {"events": false, "why": "x11"}})", "\"input.why\""},
         MalformedCase{"TimelineWithoutT", R"({"timeline": [{"t": 1}, {"frontmost": 3}]})",
                       "\"timeline[1].t\""},
         MalformedCase{"TimelinePasteboard", R"({"timeline": [{"t": 1, "pasteboard": [{"a": 1}]}]})",

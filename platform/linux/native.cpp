@@ -24,6 +24,7 @@ namespace {
 // Without a display there is no clipboard: the pasteboard reads as empty and keeps nothing.
 class EmptyPasteboard : public Pasteboard {
  public:
+  bool available() override { return false; }
   std::vector<PasteboardItem> items() override { return {}; }
   std::int64_t changeCount() override { return 0; }
   void clear() override {}
@@ -55,6 +56,13 @@ class UnavailableOwner : public Owner {
   }
 };
 
+// Input reaches the desktop only through X; in a Wayland session without an X display there is
+// no way in yet, which is worth telling apart from having no display at all.
+NoInput whyNoDisplay() {
+  const char* wayland = std::getenv("WAYLAND_DISPLAY");
+  return wayland != nullptr && *wayland != '\0' ? NoInput::UnsupportedWayland : NoInput::NoDisplay;
+}
+
 class SteadyClock : public Clock {
  public:
   double nowSeconds() override {
@@ -73,7 +81,7 @@ class LinuxBackend : public NativeBackend {
         // Only the test that compares the two ways of reading children turns reading ahead off.
         session_(std::getenv("DESKHAND_ATSPI_ONE_BY_ONE") == nullptr),
         accessibility_(session_, display_.get(), [this] { return events_.pressEscape(); }),
-        events_(display_.get()),
+        events_(display_.get(), whyNoDisplay()),
         workspace_(display_.get(), session_),
         windows_(display_.get()),
         clipboard_(display_ != nullptr ? X11Clipboard::open() : nullptr),

@@ -35,6 +35,7 @@ class X11Clipboard : public Pasteboard {
   X11Clipboard(const X11Clipboard&) = delete;
   X11Clipboard& operator=(const X11Clipboard&) = delete;
 
+  bool available() override { return !gone_; }
   std::vector<PasteboardItem> items() override;
   // Counts the changes made by other clients only: the agent's own clear and set are not
   // changes of the user's clipboard.

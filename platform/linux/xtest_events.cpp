@@ -57,6 +57,14 @@ bool XTestEvents::available() const {
          !display_->gone();
 }
 
+std::optional<NoInput> XTestEvents::noInput() {
+  if (display_ == nullptr) return withoutDisplay_;
+  // A server that was killed is only noticed on the next round trip to it.
+  if (!display_->alive()) return NoInput::DisplayGone;
+  if (!available()) return NoInput::Unknown;  // a server without the XTest extension
+  return std::nullopt;
+}
+
 bool XTestEvents::receivedBy(std::optional<Window> window, std::optional<Pid> pid) {
   if (display_->gone()) return false;
   if (!pid) return true;

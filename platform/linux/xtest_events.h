@@ -12,9 +12,11 @@ namespace deskhand::platform::linux_desktop {
 
 class XTestEvents : public Events {
  public:
-  // display may be null: every event is then skipped.
-  explicit XTestEvents(X11Display* display) : display_(display) {}
+  // display may be null: every event is then skipped, and withoutDisplay says why.
+  XTestEvents(X11Display* display, NoInput withoutDisplay)
+      : display_(display), withoutDisplay_(withoutDisplay) {}
 
+  std::optional<NoInput> noInput() override;
   EventSource createSource() override { return EventSource(); }
   bool postMouse(const EventSource& src, const MouseEvent& event, std::optional<Pid> pid) override;
   bool postKey(const EventSource& src, const KeyEvent& event, std::optional<Pid> pid) override;
@@ -32,6 +34,7 @@ class XTestEvents : public Events {
   void sendKey(KeySym keysym, bool down);
 
   X11Display* display_;
+  NoInput withoutDisplay_;
   std::set<KeySym> heldModifiers_;
 };
 

@@ -45,6 +45,8 @@ class MacAccessibility : public Accessibility {
 
 class MacEvents : public Events {
  public:
+  // A Mac always has its window server to post events to.
+  std::optional<NoInput> noInput() override { return std::nullopt; }
   EventSource createSource() override;
   bool postMouse(const EventSource& src, const MouseEvent& event, std::optional<Pid> pid) override;
   bool postKey(const EventSource& src, const KeyEvent& event, std::optional<Pid> pid) override;
@@ -73,6 +75,7 @@ class MacWorkspace : public Workspace {
 
 class MacPasteboard : public Pasteboard {
  public:
+  bool available() override { return true; }
   std::vector<PasteboardItem> items() override;
   std::int64_t changeCount() override;
   void clear() override;

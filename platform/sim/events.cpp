@@ -8,6 +8,12 @@ Json optionalJson(const auto& value) { return value ? Json(*value) : Json(nullpt
 
 }  // namespace
 
+std::optional<platform::NoInput> SimEvents::noInput() {
+  auto lock = s_.look();
+  if (s_.desktop.input.events) return std::nullopt;
+  return s_.desktop.input.why;
+}
+
 platform::EventSource SimEvents::createSource() {
   auto lock = s_.look();
   return platform::EventSource(std::make_shared<int>(0));
@@ -16,7 +22,7 @@ platform::EventSource SimEvents::createSource() {
 bool SimEvents::postMouse(const platform::EventSource&, const platform::MouseEvent& event,
                           std::optional<Pid> pid) {
   auto lock = s_.look();
-  if (s_.desktop.failMouse) return false;
+  if (!s_.desktop.input.events || s_.desktop.failMouse) return false;
   s_.record("mouse", {{"type", static_cast<int>(event.type)},
                       {"x", event.at.x},
                       {"y", event.at.y},
@@ -30,7 +36,7 @@ bool SimEvents::postMouse(const platform::EventSource&, const platform::MouseEve
 bool SimEvents::postKey(const platform::EventSource&, const platform::KeyEvent& event,
                         std::optional<Pid> pid) {
   auto lock = s_.look();
-  if (s_.desktop.failKey) return false;
+  if (!s_.desktop.input.events || s_.desktop.failKey) return false;
   s_.record("key", {{"code", event.code},
                     {"down", event.down},
                     {"flags", optionalJson(event.flags)},
@@ -41,7 +47,7 @@ bool SimEvents::postKey(const platform::EventSource&, const platform::KeyEvent& 
 bool SimEvents::postScroll(const platform::EventSource&, const platform::ScrollEvent& event,
                            std::optional<Pid> pid) {
   auto lock = s_.look();
-  if (s_.desktop.failScroll) return false;
+  if (!s_.desktop.input.events || s_.desktop.failScroll) return false;
   s_.record("scroll", {{"dy", event.dy}, {"dx", event.dx}, {"pid", optionalJson(pid)}});
   return true;
 }

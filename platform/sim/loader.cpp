@@ -59,6 +59,7 @@ class Loader {
                   std::vector<platform::PasteboardItem>& out);
   bool owner(const Json& v, const std::string& path, OwnerSpec& out);
   bool failEvents(const Json& v, const std::string& path);
+  bool input(const Json& v, const std::string& path, InputSpec& out);
   bool timelineEntry(const Json& v, const std::string& path, TimelineEntry& out);
   bool frontmost(const Json& v, const std::string& path, std::optional<Pid>& out);
   bool resolveRefs();
@@ -361,6 +362,26 @@ bool Loader::failEvents(const Json& v, const std::string& path) {
   return true;
 }
 
+bool Loader::input(const Json& v, const std::string& path, InputSpec& out) {
+  if (!v.is_object()) return fail(path, "expected an object");
+  if (!boolean(member(v, "events"), keyPath(path, "events"), out.events) ||
+      !boolean(member(v, "clipboard"), keyPath(path, "clipboard"), out.clipboard))
+    return false;
+  const Json* why = member(v, "why");
+  if (why == nullptr || why->is_null()) return true;
+  if (*why == "noDisplay") {
+    out.why = platform::NoInput::NoDisplay;
+  } else if (*why == "displayGone") {
+    out.why = platform::NoInput::DisplayGone;
+  } else if (*why == "unsupportedWayland") {
+    out.why = platform::NoInput::UnsupportedWayland;
+  } else {
+    return fail(keyPath(path, "why"),
+                "expected \"noDisplay\", \"displayGone\", \"unsupportedWayland\" or null");
+  }
+  return true;
+}
+
 bool Loader::timelineEntry(const Json& v, const std::string& path, TimelineEntry& out) {
   if (!v.is_object()) return fail(path, "expected an object");
   const Json* t = member(v, "t");
@@ -448,6 +469,8 @@ bool Loader::load(const Json& doc) {
   }
   if (const Json* v = member(doc, "failEvents"))
     if (!failEvents(*v, "failEvents")) return false;
+  if (const Json* v = member(doc, "input"))
+    if (!input(*v, "input", d_.input)) return false;
   if (const Json* v = member(doc, "timeline")) {
     if (!v->is_array()) return fail("timeline", "expected an array of changes");
     d_.timeline.resize(v->size());

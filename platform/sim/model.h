@@ -75,6 +75,13 @@ struct Permissions {
   bool screen = false;
 };
 
+// Whether the machine takes synthetic input and has a clipboard to paste through.
+struct InputSpec {
+  bool events = true;
+  bool clipboard = true;
+  platform::NoInput why = platform::NoInput::Unknown;  // when events is false
+};
+
 struct TimelineEntry {
   double t = 0;
   std::optional<std::optional<Pid>> frontmost;  // outer: whether the entry changes it
@@ -97,6 +104,7 @@ struct Desktop {
   bool failMouse = false;
   bool failKey = false;
   bool failScroll = false;
+  InputSpec input;
   std::vector<TimelineEntry> timeline;
 
   std::vector<std::unique_ptr<Node>> nodes;

@@ -2,6 +2,11 @@
 
 namespace deskhand::sim {
 
+bool SimPasteboard::available() {
+  auto lock = s_.look();
+  return s_.desktop.input.clipboard;
+}
+
 std::vector<platform::PasteboardItem> SimPasteboard::items() {
   auto lock = s_.look();
   return s_.pasteboard;

@@ -33,6 +33,7 @@ class SimAccessibility final : public platform::Accessibility {
 class SimEvents final : public platform::Events {
  public:
   explicit SimEvents(State& state) : s_(state) {}
+  std::optional<platform::NoInput> noInput() override;
   platform::EventSource createSource() override;
   bool postMouse(const platform::EventSource& src, const platform::MouseEvent& event,
                  std::optional<Pid> pid) override;
@@ -67,6 +68,7 @@ class SimWorkspace final : public platform::Workspace {
 class SimPasteboard final : public platform::Pasteboard {
  public:
   explicit SimPasteboard(State& state) : s_(state) {}
+  bool available() override;
   std::vector<platform::PasteboardItem> items() override;
   std::int64_t changeCount() override;
   void clear() override;

@@ -67,28 +67,55 @@ const std::vector<std::pair<Json, Json>> kNothingThere{
     {{{"cmd", "at"}, {"x", 10}, {"y", 10}}, {{"ok", true}, {"el", nullptr}}},
     {{{"cmd", "focused"}}, {{"ok", true}, {"el", nullptr}}},
     {{{"cmd", "menu_path"}, {"path", {"File"}}}, {{"ok", false}, {"error", "没有最前面的应用"}}},
-    {{{"cmd", "type"}, {"text", "hello"}}, {{"ok", true}}},
 };
+
+// Every acting command that needs input, each answered with the same error where none can be
+// given; "press" at a point of an application with nothing there to press.
+const std::vector<Json> kActing{
+    {{"cmd", "mouse"}, {"kind", "click"}, {"x", 5}, {"y", 5}},
+    {{"cmd", "mouse"}, {"kind", "move"}, {"x", 5}, {"y", 5}},
+    {{"cmd", "mouse"}, {"kind", "drag"}, {"x", 5}, {"y", 5}, {"x2", 50}, {"y2", 50}},
+    {{"cmd", "mouse"}, {"kind", "scroll"}, {"dy", 3}},
+    {{"cmd", "key"}, {"keys", "cmd+a"}},
+    {{"cmd", "type"}, {"text", "hello"}},
+    {{"cmd", "press"}, {"pid", 4242}, {"x", 10}, {"y", 10}},
+    {{"cmd", "press"}, {"pid", 4242}, {"x", 10}, {"y", 10}, {"double", true}},
+};
+
+void expectRefused(AgentIn& agent, const std::string& why) {
+  const Json refused = {{"ok", false}, {"error", "这个桌面不接受输入" + why + "，什么都没做"}};
+  for (const Json& request : kActing) {
+    EXPECT_EQ(agent.ask(request), refused) << request.dump();
+  }
+}
 
 TEST(LiveNoDesktop, AnswersEveryRequestWithoutDisplayOrBuses) {
   struct Setting {
     const char* name;
     std::vector<std::string> environment;
+    std::string why;  // what the error says of the missing input
   };
   for (const Setting& setting :
-       {Setting{"nothing set", {"-u", "DISPLAY", "-u", "DBUS_SESSION_BUS_ADDRESS"}},
+       {Setting{"nothing set",
+                {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "DBUS_SESSION_BUS_ADDRESS"},
+                "（没有图形显示）"},
         Setting{"a bus that is gone",
-                {"-u", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"}}}) {
+                {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
+                 "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"},
+                "（没有图形显示）"},
+        // A Wayland session without an X display: the backend sends input through X only.
+        Setting{"a Wayland session",
+                {"-u", "DISPLAY", "-u", "DBUS_SESSION_BUS_ADDRESS", "WAYLAND_DISPLAY=wayland-9"},
+                "（不支持的 Wayland 会话）"}}) {
     SCOPED_TRACE(setting.name);
     AgentIn agent(setting.environment);
     for (const auto& [request, expected] : kNothingThere) {
       EXPECT_EQ(agent.ask(request), expected) << request.dump();
     }
-    for (const Json& request : {Json{{"cmd", "apps"}}, Json{{"cmd", "front"}}, Json{{"cmd", "win"}},
-                                Json{{"cmd", "menu"}, {"path", {"File", "Open"}}},
-                                Json{{"cmd", "mouse"}, {"kind", "click"}, {"x", 5}, {"y", 5}},
-                                Json{{"cmd", "key"}, {"keys", "cmd+c"}},
-                                Json{{"cmd", "press"}, {"pid", 4242}}, Json{{"cmd", "ask_perm"}}}) {
+    expectRefused(agent, setting.why);
+    for (const Json& request :
+         {Json{{"cmd", "apps"}}, Json{{"cmd", "front"}}, Json{{"cmd", "win"}},
+          Json{{"cmd", "menu"}, {"path", {"File", "Open"}}}, Json{{"cmd", "ask_perm"}}}) {
       Json reply = agent.ask(request);
       ASSERT_TRUE(reply.is_object()) << request.dump() << ": no answer";
       EXPECT_TRUE(reply["ok"].is_boolean()) << reply.dump();
@@ -124,6 +151,9 @@ TEST(LiveNoDesktop, DisplayGoingAwayMidSessionEndsNothing) {
   Json perms = agent.ask({{"cmd", "perms"}});
   ASSERT_EQ(perms["screen"], true) << "the private display did not start";
   EXPECT_EQ(agent.ask({{"cmd", "type"}, {"text", "before"}}), Json({{"ok", true}}));
+  EXPECT_EQ(agent.ask({{"cmd", "key"}, {"keys", "esc"}}), Json({{"ok", true}}));
+  EXPECT_EQ(agent.ask({{"cmd", "press"}, {"pid", 4242}, {"x", 10}, {"y", 10}}),
+            Json({{"ok", true}, {"el", {{"how", "event"}}}}));
   display.kill();
   std::this_thread::sleep_for(std::chrono::milliseconds(300));
   // The buses are still there: only what comes from the display must be missing.
@@ -135,13 +165,10 @@ TEST(LiveNoDesktop, DisplayGoingAwayMidSessionEndsNothing) {
       EXPECT_EQ(reply[key], value) << request.dump() << " " << reply.dump();
     }
   }
-  for (const Json& request : {Json{{"cmd", "mouse"}, {"kind", "click"}, {"x", 5}, {"y", 5}},
-                              Json{{"cmd", "mouse"}, {"kind", "scroll"}, {"dy", 3}},
-                              Json{{"cmd", "key"}, {"keys", "cmd+v"}}, Json{{"cmd", "apps"}}}) {
-    Json reply = agent.ask(request);
-    ASSERT_TRUE(reply.is_object()) << request.dump() << ": no answer";
-    EXPECT_TRUE(reply["ok"].is_boolean()) << reply.dump();
-  }
+  expectRefused(agent, "（图形显示已经断开）");
+  Json apps = agent.ask({{"cmd", "apps"}});
+  ASSERT_TRUE(apps.is_object()) << "no answer";
+  EXPECT_EQ(apps["ok"], true) << apps.dump();
   EXPECT_EQ(agent.finish(), 0) << agent.errorText();
 }
 
