@@ -7,10 +7,11 @@
 
 namespace deskhand::platform {
 
-// From then on, each of those signals (but one the process was started with ignored) calls stop with its number on a thread of its own (the
-// handler itself only writes the number to a pipe), and SIGPIPE is ignored, so that a
-// controller that closed the agent's output shows as a failed write rather than killing the
-// agent mid-paste. Called once, by the main loop as it starts serving.
+// From then on, each of those signals (but one the process was started with ignored) calls
+// stop with its number on a thread of its own (the handler itself only writes the number to a
+// pipe), and SIGPIPE is ignored, so that a controller that closed the agent's output shows as
+// a failed write rather than killing the agent mid-paste. Called once, by the main loop as it
+// starts serving.
 void watchStopSignals(std::function<void(int signal)> stop);
 
 // Ends the process as the signal ends a process that does not handle it, so that whoever waits
