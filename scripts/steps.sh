@@ -8,14 +8,14 @@ step_times=()
 # Prints "NAME<TAB>SECONDS" of each finished step as a table.
 print_step_times() {
   local line name seconds total=0
-  printf '\n%-34s %10s\n' "step" "wall time"
+  printf '\n%-46s %10s\n' "step" "wall time"
   for line in "${step_times[@]}"; do
     name=${line%%$'\t'*}
     seconds=${line#*$'\t'}
-    printf '%-34s %6d:%02d\n' "$name" $((seconds / 60)) $((seconds % 60))
+    printf '%-46s %6d:%02d\n' "$name" $((seconds / 60)) $((seconds % 60))
     total=$((total + seconds))
   done
-  printf '%-34s %6d:%02d\n\n' "total" $((total / 60)) $((total % 60))
+  printf '%-46s %6d:%02d\n\n' "total" $((total / 60)) $((total % 60))
 }
 
 # step NAME COMMAND [ARGS...]: runs COMMAND and records its wall time under NAME.
