@@ -551,15 +551,14 @@ void X11Clipboard::waitWhileOwned() {
 bool X11Clipboard::handOverToManager() {
   settle();
   Contents contents;
+  bool keptBefore = false;
   {
     std::lock_guard lock(mutex_);
     contents = owned_;
+    keptBefore = contents && handedOver_ == contents;
   }
   if (!contents || contents->empty() || gone_) return false;
-  {
-    std::lock_guard lock(mutex_);
-    if (handedOver_ == contents) return true;
-  }
+  if (keptBefore) return true;
   const Atom manager = atom("CLIPBOARD_MANAGER");
   if (XGetSelectionOwner(display_, manager) == None) return false;
   // The targets to keep, left on our window for the manager to read.
