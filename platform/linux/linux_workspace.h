@@ -6,9 +6,9 @@
 #include <optional>
 
 #include "platform/completion_thread.h"
-#include "platform/linux/atspi_session.h"
+#include "platform/linux/atspi/session.h"
 #include "platform/linux/desktop_entries.h"
-#include "platform/linux/x11_display.h"
+#include "platform/linux/x11/display.h"
 #include "platform/platform.h"
 
 namespace deskhand::platform::linux_desktop {

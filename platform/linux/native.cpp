@@ -7,14 +7,14 @@
 #include <memory>
 #include <thread>
 
-#include "platform/linux/atspi_accessibility.h"
-#include "platform/linux/atspi_session.h"
+#include "platform/linux/atspi/accessibility.h"
+#include "platform/linux/atspi/session.h"
 #include "platform/linux/glib_main_loop.h"
 #include "platform/linux/linux_workspace.h"
-#include "platform/linux/x11_clipboard.h"
-#include "platform/linux/x11_display.h"
-#include "platform/linux/x11_windows.h"
-#include "platform/linux/xtest_events.h"
+#include "platform/linux/x11/clipboard.h"
+#include "platform/linux/x11/display.h"
+#include "platform/linux/x11/windows.h"
+#include "platform/linux/x11/xtest_events.h"
 
 namespace deskhand::platform {
 

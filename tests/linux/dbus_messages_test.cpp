@@ -1,4 +1,4 @@
-#include "platform/linux/dbus_messages.h"
+#include "platform/linux/atspi/dbus_messages.h"
 
 #include <gtest/gtest.h>
 

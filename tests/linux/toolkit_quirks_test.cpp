@@ -1,4 +1,4 @@
-#include "platform/linux/toolkit_quirks.h"
+#include "platform/linux/atspi/toolkit_quirks.h"
 
 #include <gtest/gtest.h>
 

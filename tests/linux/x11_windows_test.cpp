@@ -1,4 +1,4 @@
-#include "platform/linux/x11_windows.h"
+#include "platform/linux/x11/windows.h"
 
 // Xlib's macros None and Bool are names that GoogleTest uses.
 #undef None

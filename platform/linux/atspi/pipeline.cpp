@@ -1,4 +1,4 @@
-#include "platform/linux/atspi_pipeline.h"
+#include "platform/linux/atspi/pipeline.h"
 
 #include <cstring>
 #include <memory>

@@ -1,4 +1,4 @@
-#include "platform/linux/x11_clipboard.h"
+#include "platform/linux/x11/clipboard.h"
 
 #include <X11/Xatom.h>
 #include <X11/extensions/Xfixes.h>
@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <array>
 
-#include "platform/linux/x11_display.h"
+#include "platform/linux/x11/display.h"
 
 namespace deskhand::platform::linux_desktop {
 

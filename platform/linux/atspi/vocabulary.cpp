@@ -1,4 +1,4 @@
-#include "platform/linux/vocabulary.h"
+#include "platform/linux/atspi/vocabulary.h"
 
 #include <array>
 #include <utility>

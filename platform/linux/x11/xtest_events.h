@@ -5,7 +5,7 @@
 
 #include <set>
 
-#include "platform/linux/x11_display.h"
+#include "platform/linux/x11/display.h"
 #include "platform/platform.h"
 
 namespace deskhand::platform::linux_desktop {

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/linux/x11_display.h"
+#include "platform/linux/x11/display.h"
 #include "platform/platform.h"
 
 namespace deskhand::platform::linux_desktop {

@@ -8,12 +8,12 @@
 #include <string>
 #include <unordered_map>
 
-#include "platform/linux/atspi_element.h"
-#include "platform/linux/atspi_reads.h"
-#include "platform/linux/atspi_session.h"
-#include "platform/linux/vocabulary.h"
-#include "platform/linux/x11_display.h"
-#include "platform/linux/x11_windows.h"
+#include "platform/linux/atspi/element.h"
+#include "platform/linux/atspi/reads.h"
+#include "platform/linux/atspi/session.h"
+#include "platform/linux/atspi/vocabulary.h"
+#include "platform/linux/x11/display.h"
+#include "platform/linux/x11/windows.h"
 #include "platform/platform.h"
 
 namespace deskhand::platform::linux_desktop {

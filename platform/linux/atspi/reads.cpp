@@ -1,11 +1,11 @@
-#include "platform/linux/atspi_reads.h"
+#include "platform/linux/atspi/reads.h"
 
 #include <chrono>
 #include <deque>
 #include <string_view>
 #include <thread>
 
-#include "platform/linux/atspi_bulk.h"
+#include "platform/linux/atspi/bulk.h"
 
 namespace deskhand::platform::linux_desktop {
 

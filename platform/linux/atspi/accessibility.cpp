@@ -1,4 +1,4 @@
-#include "platform/linux/atspi_accessibility.h"
+#include "platform/linux/atspi/accessibility.h"
 
 #include <array>
 #include <cctype>
@@ -6,10 +6,10 @@
 #include <cmath>
 #include <thread>
 
-#include "platform/linux/a11y_bus.h"
-#include "platform/linux/atspi_reads.h"
+#include "platform/linux/atspi/a11y_bus.h"
+#include "platform/linux/atspi/reads.h"
 #include "platform/linux/glib_main_loop.h"
-#include "platform/linux/vocabulary.h"
+#include "platform/linux/atspi/vocabulary.h"
 
 namespace deskhand::platform::linux_desktop {
 

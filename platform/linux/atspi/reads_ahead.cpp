@@ -1,7 +1,7 @@
-#include "platform/linux/atspi_reads_ahead.h"
+#include "platform/linux/atspi/reads_ahead.h"
 
-#include "platform/linux/atspi_pipeline.h"
-#include "platform/linux/atspi_session.h"
+#include "platform/linux/atspi/pipeline.h"
+#include "platform/linux/atspi/session.h"
 
 namespace deskhand::platform::linux_desktop {
 

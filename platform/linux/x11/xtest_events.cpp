@@ -1,4 +1,4 @@
-#include "platform/linux/xtest_events.h"
+#include "platform/linux/x11/xtest_events.h"
 
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>

@@ -1,4 +1,4 @@
-#include "platform/linux/x11_display.h"
+#include "platform/linux/x11/display.h"
 
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>

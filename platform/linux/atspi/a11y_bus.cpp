@@ -1,4 +1,4 @@
-#include "platform/linux/a11y_bus.h"
+#include "platform/linux/atspi/a11y_bus.h"
 
 #include <gio/gio.h>
 

@@ -1,10 +1,10 @@
-#include "platform/linux/atspi_bulk.h"
+#include "platform/linux/atspi/bulk.h"
 
 #include <algorithm>
 #include <string_view>
 #include <unordered_set>
 
-#include "platform/linux/atspi_session.h"
+#include "platform/linux/atspi/session.h"
 
 namespace deskhand::platform::linux_desktop {
 

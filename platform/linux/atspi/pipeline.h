@@ -9,7 +9,7 @@
 #include <chrono>
 #include <vector>
 
-#include "platform/linux/dbus_messages.h"
+#include "platform/linux/atspi/dbus_messages.h"
 
 namespace deskhand::platform::linux_desktop {
 

@@ -20,7 +20,7 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/linux/dbus_messages.h"
+#include "platform/linux/atspi/dbus_messages.h"
 #include "platform/linux/gobject_ptr.h"
 
 namespace deskhand::platform::linux_desktop {

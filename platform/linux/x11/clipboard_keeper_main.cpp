@@ -10,8 +10,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/linux/clipboard_keeper.h"
-#include "platform/linux/x11_clipboard.h"
+#include "platform/linux/x11/clipboard_keeper.h"
+#include "platform/linux/x11/clipboard.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <unordered_set>
 #include <vector>
 
-#include "platform/linux/atspi_bulk.h"
-#include "platform/linux/atspi_reads_ahead.h"
-#include "platform/linux/toolkit_quirks.h"
+#include "platform/linux/atspi/bulk.h"
+#include "platform/linux/atspi/reads_ahead.h"
+#include "platform/linux/atspi/toolkit_quirks.h"
 #include "platform/platform.h"
 
 namespace deskhand::platform::linux_desktop {

@@ -9,10 +9,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/linux/atspi_element.h"
-#include "platform/linux/atspi_session.h"
+#include "platform/linux/atspi/element.h"
+#include "platform/linux/atspi/session.h"
 #include "platform/linux/gobject_ptr.h"
-#include "platform/linux/vocabulary.h"
+#include "platform/linux/atspi/vocabulary.h"
 #include "platform/platform.h"
 
 namespace deskhand::platform::linux_desktop {
