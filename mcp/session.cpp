@@ -30,9 +30,14 @@ const Json kServerInfo = {{"name", "deskhand"}, {"version", kVersion}};
 constexpr std::string_view kInstructions =
     "Deskhand reads and operates the applications on this computer's desktop through their "
     "accessibility interfaces. Coordinates are screen points with the origin at the top-left "
-    "corner of the main display. Typical use: front_window or list_apps to see what runs, "
-    "list_elements or find_elements to see what can be acted on, then press, mouse, key, "
-    "type_text or menu_path followed by press_menu. Failed tools answer with a Chinese message.";
+    "corner of the main display. Read before acting: front_window or list_apps shows what runs, "
+    "list_elements or find_elements what can be acted on and where. To use an element, press "
+    "the middle of its rectangle (x + w/2, y + h/2) with press, which uses the element's own "
+    "action when it has one. For a menu item, call menu_path with the titles, then press_menu "
+    "with the same path and the titles menu_path returned as expect. type_text pastes its text "
+    "into whatever has the keyboard focus and puts the clipboard back afterwards; use key for "
+    "shortcuts and single keys, where cmd means Ctrl on Linux. Failed tools answer with a "
+    "Chinese message.";
 
 bool isHandshakeVersion(std::string_view version) {
   return std::find(kHandshakeVersions.begin(), kHandshakeVersions.end(), version) !=
@@ -130,8 +135,8 @@ std::optional<Json> Session::receive(std::string_view line) {
   const bool wellFormed =
       message->value("jsonrpc", "") == "2.0" && method != message->end() && method->is_string();
   if (isNotification(*message)) {
-    // Notifications get no answer, malformed or not; a cancellation can only name a request
-    // already answered, since requests are served one at a time.
+    // Notifications get no answer, malformed or not; cancellations are taken by the reader
+    // before the message gets here.
     return std::nullopt;
   }
   const Json& id = (*message)["id"];

@@ -70,8 +70,10 @@ Json listing(Spec spec) {
           {"annotations", annotations(spec.effect)}};
 }
 
+// Nullable as two single-type branches: clients that map schemas onto a dialect with one type
+// per schema reject or mangle a list of types.
 Json elementOrNull(std::string_view description) {
-  return {{"type", {"object", "null"}}, {"description", description}};
+  return {{"anyOf", {{{"type", "object"}}, {{"type", "null"}}}}, {"description", description}};
 }
 
 // Keys that say a list of elements was cut to fit a client's size limit.
@@ -158,7 +160,9 @@ std::vector<Spec> specs() {
        cutKeys({{"els", typed("array", "the elements")},
                 {"app", appRecord},
                 {"title", typed("string", "the window title")},
-                {"dialog", Json{{"description", "the dialog or sheet in front, if any"}}}})},
+                {"dialog", typed("string",
+                                  "the dialog or sheet in front: its title, 对话框 for an "
+                                  "untitled dialog, 表单（sheet） for a sheet, empty for none")}})},
       {"find_elements",
        "find",
        Effect::reads,

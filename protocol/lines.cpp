@@ -106,9 +106,11 @@ void reply(Platform& os, const Reply& answer, std::string_view idText) {
   writeLine(os, replyLine(answer, idText));
 }
 
-void readLines(Platform& os, const std::function<void(std::string_view, bool)>& onLine) {
+void readLines(Platform& os, const std::function<void(std::string_view, bool)>& onLine,
+               const std::function<void()>& atEnd) {
   std::string line;
   while (std::getline(std::cin, line)) onLine(line, !std::cin.eof());
+  if (atEnd) atEnd();
   os.mainLoop.exit(0);
 }
 

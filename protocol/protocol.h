@@ -56,8 +56,10 @@ void reply(Platform& os, const Reply& reply, std::string_view idText);
 // ends as at the end of input, with status 0.
 void writeLine(Platform& os, std::string_view line);
 // Reads standard input line by line, calling onLine on the reading thread with each line and
-// whether a line feed ended it; ends the process with status 0 at the end of input.
-void readLines(Platform& os, const std::function<void(std::string_view, bool)>& onLine);
+// whether a line feed ended it; at the end of input calls atEnd (when given) on the reading
+// thread, then ends the process with status 0.
+void readLines(Platform& os, const std::function<void(std::string_view, bool)>& onLine,
+               const std::function<void()>& atEnd = {});
 // The reader: reads standard input line by line, hands each request to the main thread and
 // waits for its reply; ends the process with status 0 at the end of input.
 void readRequests(Platform& os);

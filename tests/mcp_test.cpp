@@ -210,6 +210,37 @@ TEST(McpTools, ListsOneToolPerCommandInAStableOrderWithHonestHints) {
   }
 }
 
+// Every schema node has exactly one type, or is a choice of nodes that each have one: clients that
+// map tool schemas onto a single-type dialect reject a list of types or a node without a type.
+void expectPortable(const Json& schema, const std::string& path) {
+  if (const auto anyOf = schema.find("anyOf"); anyOf != schema.end()) {
+    EXPECT_FALSE(schema.contains("type")) << path;
+    for (std::size_t i = 0; i < anyOf->size(); ++i) {
+      expectPortable((*anyOf)[i], path + ".anyOf[" + std::to_string(i) + "]");
+    }
+    return;
+  }
+  ASSERT_TRUE(schema.contains("type")) << path << " has no type";
+  EXPECT_TRUE(schema["type"].is_string()) << path << " has " << schema["type"];
+  if (const auto properties = schema.find("properties"); properties != schema.end()) {
+    for (const auto& [key, property] : properties->items()) {
+      expectPortable(property, path + "." + key);
+    }
+  }
+  if (const auto items = schema.find("items"); items != schema.end()) {
+    expectPortable(*items, path + "[]");
+  }
+}
+
+TEST(McpTools, SchemasGiveEveryValueOneType) {
+  for (const mcp::Tool& tool : mcp::tools()) {
+    for (const char* which : {"inputSchema", "outputSchema"}) {
+      if (tool.listing.contains(which))
+        expectPortable(tool.listing[which], tool.name + "." + which);
+    }
+  }
+}
+
 // A tool call is the command itself: the same reply and the same effects as the line protocol.
 TEST(McpTools, CallsRunTheCommandsOwnWork) {
   const std::vector<std::pair<std::string, Json>> calls = {
