@@ -171,7 +171,7 @@ class CStringPaths : public platform::Workspace {
   bool openApplication(std::string_view url, bool activates, OpenCompletion done) override {
     return base_.openApplication(cut(url), activates, std::move(done));
   }
-  void activate(Pid pid, unsigned options) override { base_.activate(pid, options); }
+  bool activate(Pid pid, unsigned options) override { return base_.activate(pid, options); }
 
  private:
   static std::string_view cut(std::string_view path) { return path.substr(0, path.find('\0')); }
