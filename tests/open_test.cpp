@@ -150,6 +150,23 @@ TEST(OpenCommand, DecodesItsKeys) {
                                    "open /Users/me/Applications/Mine.app false"}));
 }
 
+// An application that the OS leaves behind when asked to activate it: saying nothing would
+// report a success that did not happen.
+TEST(OpenApp, SaysSoWhenAnActivatedApplicationStaysBehind) {
+  const char* desktop = R"({"apps": [
+    {"pid": 21, "id": "com.example.tool", "name": "Tool", "bundleURL": null, "staysBehind": true}]})";
+  const std::vector<std::pair<std::string, std::string>> given = {{"", "tool"},
+                                                                  {"com.example.tool", ""}};
+  for (const auto& [id, name] : given) {
+    testing::SimFixture sim(desktop);
+    Platform os = sim.os();
+    app::prepare(os);
+    EXPECT_EQ(apps::openApp(os, id, name, false),
+              "没能把应用切到前台：" + (name.empty() ? id : name));
+    EXPECT_EQ(effects(sim), Strings{"activate 21 1"});
+  }
+}
+
 // A workspace that, like the OS's C interfaces, reads a path only up to its first NUL.
 class CStringPaths : public platform::Workspace {
  public:
