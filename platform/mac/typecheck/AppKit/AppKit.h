@@ -22,6 +22,10 @@ enum NSPasteboardAccessBehavior : NSInteger {
     __attribute__((availability(macos, introduced=15.4)));
 @end
 
+@interface NSApplication (DeclaredForTheTypeCheck)
+- (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy;
+@end
+
 @interface NSWorkspaceOpenConfiguration : NSObject <NSCopying>
 + (instancetype)configuration;
 @property BOOL activates;
