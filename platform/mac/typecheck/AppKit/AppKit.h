@@ -19,7 +19,7 @@ enum NSPasteboardAccessBehavior : NSInteger {
 - (NSInteger)clearContents;
 - (BOOL)writeObjects:(NSArray<id<NSPasteboardWriting>>*)objects;
 @property(readonly) NSPasteboardAccessBehavior accessBehavior
-    __attribute__((availability(macos, introduced=15.4)));
+    __attribute__((availability(macos, introduced = 15.4)));
 @end
 
 @interface NSApplication (DeclaredForTheTypeCheck)
