@@ -68,7 +68,9 @@ std::optional<std::string> openApp(Platform& os, const std::string& id, const st
     // Already running: in the background it is left where it is.
     if (background) return std::nullopt;
     if (!app->bundleUrl) {
-      os.workspace.activate(app->pid, kActivateAllWindows);
+      if (!os.workspace.activate(app->pid, kActivateAllWindows)) {
+        return "没能把应用切到前台：" + (name.empty() ? id : name);
+      }
       return std::nullopt;
     }
     url = app->bundleUrl;

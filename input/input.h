@@ -1,5 +1,5 @@
 // Synthetic input: the event source, mouse actions, key combinations, typing through the
-// pasteboard.
+// pasteboard or, where it may not be read, through keyboard events that carry the characters.
 #pragma once
 
 #include <cstdint>
@@ -62,7 +62,9 @@ std::optional<std::string> pressKeys(Platform& os, std::string_view combination,
                                      std::optional<Pid> pid);
 
 // Types text by pasting it, then gives the pasteboard back its earlier contents, unless another
-// program changed the pasteboard meanwhile: its contents are then left in place.
+// program changed the pasteboard meanwhile: its contents are then left in place. Where the
+// pasteboard cannot be read without asking the user, or withholds an item's data, the text goes
+// as characters inside keyboard events instead and the pasteboard is left alone.
 void typeText(Platform& os, std::string_view text, std::optional<Pid> pid);
 
 }  // namespace deskhand::input

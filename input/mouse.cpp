@@ -43,7 +43,9 @@ void drag(Platform& os, Point from, Point to, std::optional<Pid> pid) {
 
 void scroll(Platform& os, Point at, std::int32_t dy, std::int32_t dx, std::optional<Pid> pid) {
   moveTo(os, at, pid);
-  os.events.postScroll(src, {.dy = dy, .dx = dx}, pid);
+  // The move does not carry the pointer along when it goes to a process, so the scroll names
+  // its point itself.
+  os.events.postScroll(src, {.dy = dy, .dx = dx, .at = at}, pid);
 }
 
 void pressOrRelease(Platform& os, const MouseRequest& r, bool press) {

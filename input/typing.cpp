@@ -1,6 +1,7 @@
 #include <vector>
 
 #include "input/input.h"
+#include "text/text.h"
 
 namespace deskhand::input {
 
@@ -10,25 +11,47 @@ constexpr std::uint16_t kKeyV = 9;
 constexpr std::uint32_t kBeforePasteMs = 30;
 // The receiving application reads the pasteboard some time after Command-V arrives.
 constexpr std::uint32_t kPasteReadMs = 250;
+// Lets the receiver take in each piece before the next, as a typist's keys would.
+constexpr std::uint32_t kBetweenTextEventsMs = 10;
 
-// Every item in order, each with every type that gives bytes; an item none of whose types
-// gives any is kept as an empty item.
-std::vector<platform::PasteboardItem> saveContents(Platform& os) {
+// Every item in order, each with every type that gives bytes. Absent when an item lists types
+// none of which gives any, as a pasteboard that withholds its data does: putting that item back
+// would empty it, so the pasteboard must not be touched at all.
+std::optional<std::vector<platform::PasteboardItem>> saveContents(Platform& os) {
   std::vector<platform::PasteboardItem> saved;
   for (const platform::PasteboardItem& item : os.pasteboard.items()) {
     platform::PasteboardItem kept;
     for (const platform::PasteboardEntry& entry : item) {
       if (entry.data) kept.push_back(entry);
     }
+    if (kept.empty() && !item.empty()) return std::nullopt;
     saved.push_back(std::move(kept));
   }
   return saved;
 }
 
+// Sends the characters inside keyboard events, so the pasteboard is neither read nor written.
+void typeCharacters(Platform& os, std::string_view text, std::optional<Pid> pid) {
+  for (const std::string& piece : text::utf16Pieces(text, platform::kMaxTextEventUnits)) {
+    os.events.postText(src, piece, pid);
+    pause(os, kBetweenTextEventsMs);
+  }
+}
+
 }  // namespace
 
 void typeText(Platform& os, std::string_view text, std::optional<Pid> pid) {
-  const std::vector<platform::PasteboardItem> saved = saveContents(os);
+  // A read that asks the user would stop the agent at an alert; one that is denied gives
+  // nothing to put back, and the user's clipboard would be lost.
+  if (os.pasteboard.access() != platform::PasteAccess::Allowed) {
+    typeCharacters(os, text, pid);
+    return;
+  }
+  const std::optional<std::vector<platform::PasteboardItem>> saved = saveContents(os);
+  if (!saved) {
+    typeCharacters(os, text, pid);
+    return;
+  }
   os.pasteboard.clear();
   os.pasteboard.setString(text, /*transient=*/true);
   const std::int64_t oursAt = os.pasteboard.changeCount();
@@ -39,7 +62,7 @@ void typeText(Platform& os, std::string_view text, std::optional<Pid> pid) {
   // the saved contents back over it would lose it.
   if (os.pasteboard.changeCount() != oursAt) return;
   os.pasteboard.clear();
-  if (!saved.empty()) os.pasteboard.write(saved);
+  if (!saved->empty()) os.pasteboard.write(*saved);
 }
 
 }  // namespace deskhand::input

@@ -34,8 +34,8 @@ constexpr std::string_view kInstructions =
     "list_elements or find_elements what can be acted on and where. To use an element, press "
     "the middle of its rectangle (x + w/2, y + h/2) with press, which uses the element's own "
     "action when it has one. For a menu item, call menu_path with the titles, then press_menu "
-    "with the same path and the titles menu_path returned as expect. type_text pastes its text "
-    "into whatever has the keyboard focus and puts the clipboard back afterwards; use key for "
+    "with the same path and the titles menu_path returned as expect. type_text types its text "
+    "into whatever has the keyboard focus and leaves the clipboard as it was; use key for "
     "shortcuts and single keys, where cmd means Ctrl on Linux. Failed tools answer with a "
     "Chinese message.";
 

@@ -161,8 +161,8 @@ std::vector<Spec> specs() {
                 {"app", appRecord},
                 {"title", typed("string", "the window title")},
                 {"dialog", typed("string",
-                                  "the dialog or sheet in front: its title, 对话框 for an "
-                                  "untitled dialog, 表单（sheet） for a sheet, empty for none")}})},
+                                 "the dialog or sheet in front: its title, 对话框 for an "
+                                 "untitled dialog, 表单（sheet） for a sheet, empty for none")}})},
       {"find_elements",
        "find",
        Effect::reads,
@@ -228,9 +228,11 @@ std::vector<Spec> specs() {
        "type",
        Effect::acts,
        "Types a text into whatever has the keyboard focus, by pasting it (the clipboard is "
-       "restored afterwards). Use key for shortcuts and single keys.",
+       "restored afterwards), or where the clipboard may not be read without asking the user, "
+       "by sending the characters as key events (the clipboard is left alone). Use key for "
+       "shortcuts and single keys.",
        {{"text", typed("string", "the text to type; empty when omitted")},
-        {"pid", pid("given: the paste goes to that application only; omitted: to the whole "
+        {"pid", pid("given: the text goes to that application only; omitted: to the whole "
                     "system.")}},
        Json::object(),
        {"text"}},

@@ -2,6 +2,7 @@
 #include <memory>
 
 #include "owner/owner.h"
+#include "text/text.h"
 
 namespace deskhand::owner {
 
@@ -32,25 +33,26 @@ int verifyOwnerCli(Platform& os, const std::string& reason) {
     return 4;
   }
   auto box = std::make_shared<VerifyBox>();
-  os.owner.evaluate(
-      reason.empty() ? "验证是你本人" : reason, [&os, box](platform::OwnerOutcome outcome) {
-        int code = 1;
-        std::string out = "FAIL:";
-        if (outcome.success) {
-          code = 0;
-          out = "OK";
-        } else if (outcome.error && outcome.error->code && isCancel(*outcome.error->code)) {
-          code = 3;
-          out = "CANCEL";
-        } else if (outcome.error) {
-          out += outcome.error->description;
-        }
-        os.mainLoop.runAsync([box, code, out] {
-          box->code = code;
-          box->out = out;
-          box->done = true;
-        });
-      });
+  // The OS refuses to show a reason that has no text, and raises on it.
+  const bool usable = !reason.empty() && text::isValidUtf8(reason);
+  os.owner.evaluate(usable ? reason : "验证是你本人", [&os, box](platform::OwnerOutcome outcome) {
+    int code = 1;
+    std::string out = "FAIL:";
+    if (outcome.success) {
+      code = 0;
+      out = "OK";
+    } else if (outcome.error && outcome.error->code && isCancel(*outcome.error->code)) {
+      code = 3;
+      out = "CANCEL";
+    } else if (outcome.error) {
+      out += outcome.error->description;
+    }
+    os.mainLoop.runAsync([box, code, out] {
+      box->code = code;
+      box->out = out;
+      box->done = true;
+    });
+  });
   while (!box->done) os.mainLoop.runOnce(0.1);
   printLine(box->out);
   return box->code;

@@ -3,6 +3,7 @@
 // its own types at this boundary, so no module ever sees a CFTypeRef, a GObject or an X11 id.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -157,7 +158,12 @@ struct KeyEvent {
 struct ScrollEvent {
   std::int32_t dy = 0;  // lines, wheel 1
   std::int32_t dx = 0;  // lines, wheel 2
+  Point at;             // where it scrolls, whatever the pointer's own position
 };
+
+// The most UTF-16 code units one text event carries: the macOS event system silently drops
+// whatever goes beyond.
+inline constexpr std::size_t kMaxTextEventUnits = 20;
 
 // The process-wide source of synthetic events; may hold nothing, and events are then made
 // without a source.
@@ -193,6 +199,11 @@ class Events {
   virtual bool postKey(const EventSource& src, const KeyEvent& event, std::optional<Pid> pid) = 0;
   virtual bool postScroll(const EventSource& src, const ScrollEvent& event,
                           std::optional<Pid> pid) = 0;
+  // A key down and a key up that carry the characters themselves (valid UTF-8 of at most
+  // kMaxTextEventUnits UTF-16 units) rather than a key of the keyboard, with no modifier flags:
+  // the receiver inserts them as they are, whatever the keyboard layout. False when the events
+  // cannot be made, or the backend has no such events.
+  virtual bool postText(const EventSource& src, std::string_view text, std::optional<Pid> pid) = 0;
 };
 
 enum class ActivationPolicy : int { Regular = 0, Accessory = 1, Prohibited = 2 };
@@ -236,7 +247,9 @@ class Workspace {
   using OpenCompletion = std::function<void(std::optional<std::string> error)>;
   [[nodiscard]] virtual bool openApplication(std::string_view bundleUrl, bool activates,
                                              OpenCompletion completion) = 0;
-  virtual void activate(Pid pid, unsigned options) = 0;
+  // Brings the application to the front; false when the OS tells that it is not in front
+  // afterwards.
+  [[nodiscard]] virtual bool activate(Pid pid, unsigned options) = 0;
 };
 
 struct PasteboardEntry {
@@ -245,11 +258,20 @@ struct PasteboardEntry {
 };
 using PasteboardItem = std::vector<PasteboardEntry>;
 
+// Whether the agent may read the clipboard's contents without the user being asked.
+enum class PasteAccess {
+  Allowed,
+  WouldPrompt,  // a read shows the user an alert and waits for the answer
+  Denied,       // a read gives no data
+};
+
 class Pasteboard {
  public:
   virtual ~Pasteboard() = default;
   // False where there is no clipboard to paste through.
   virtual bool available() = 0;
+  // Asks nothing of the user.
+  virtual PasteAccess access() = 0;
   virtual std::vector<PasteboardItem> items() = 0;
   virtual std::int64_t changeCount() = 0;
   virtual void clear() = 0;
@@ -297,7 +319,7 @@ class Owner {
   virtual ~Owner() = default;
   virtual OwnerAvailability canEvaluate() = 0;
   // Starts the device-owner check and returns at once; reply runs exactly once, on another
-  // thread.
+  // thread. The reason is shown to the user: non-empty valid UTF-8.
   virtual void evaluate(std::string_view reason, std::function<void(OwnerOutcome)> reply) = 0;
 };
 

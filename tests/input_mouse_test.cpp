@@ -69,41 +69,49 @@ TEST_P(MouseKinds, PostsTheSequenceWithItsPausesAndAnswersOk) {
 
 INSTANTIATE_TEST_SUITE_P(
     Kinds, MouseKinds,
-    ::testing::Values(
-        MouseCase{"ClickAtHidLevel",
-                  {{"kind", "click"}, {"x", 100}, {"y", 200}},
-                  clickSequence(100, 200, kNone, false, false)},
-        MouseCase{"ClickToPid",
-                  {{"kind", "click"}, {"x", 100}, {"y", 200}, {"pid", 42}},
-                  clickSequence(100, 200, 42, false, false)},
-        MouseCase{"DoubleWithFractionalPoint",
-                  {{"kind", "double"}, {"x", 10.5}, {"y", -3.25}, {"pid", 7}},
-                  clickSequence(10.5, -3.25, 7, false, true)},
-        MouseCase{"RightMovesWithTheLeftButton",
-                  {{"kind", "right"}, {"x", 1}, {"y", 2}},
-                  clickSequence(1, 2, kNone, true, false)},
-        MouseCase{"MoveWithoutPoint",
-                  {{"kind", "move"}},
-                  ExpectedJournal().mouse(kMoved, 0, 0, kLeft, 1, kNone, kNone)},
-        MouseCase{"DragmoveWithoutPrecedingDown",
-                  {{"kind", "dragmove"}, {"x", 5}, {"y", 6}, {"pid", 3}},
-                  ExpectedJournal().mouse(kLeftDragged, 5, 6, kLeft, 1, kNone, 3)},
-        MouseCase{"DragInTwelveSteps",
-                  {{"kind", "drag"}, {"x", 0}, {"y", 0}, {"x2", 120}, {"y2", 60}},
-                  dragSequence(0, 0, 120, 60, kNone)},
-        MouseCase{"DragWithoutEndEndsAtZero",
-                  {{"kind", "drag"}, {"x", 30}, {"y", 90.5}, {"pid", 9}},
-                  dragSequence(30, 90.5, 0, 0, 9)},
-        MouseCase{
-            "ScrollMovesThenScrolls",
-            {{"kind", "scroll"}, {"x", 4}, {"y", 8}, {"dy", 3}},
-            ExpectedJournal().mouse(kMoved, 4, 8, kLeft, 1, kNone, kNone).scroll(3, 0, kNone)},
-        MouseCase{"UpWithoutModsLeavesFlagsAlone",
-                  {{"kind", "up"}, {"x", 1}, {"y", 1}, {"pid", 5}},
-                  ExpectedJournal().mouse(kLeftUp, 1, 1, kLeft, 1, kNone, 5)},
-        MouseCase{"RightButtonUp",
-                  {{"kind", "up"}, {"button", "right"}, {"clicks", 2}},
-                  ExpectedJournal().mouse(kRightUp, 0, 0, kRight, 2, kNone, kNone)}),
+    ::testing::Values(MouseCase{"ClickAtHidLevel",
+                                {{"kind", "click"}, {"x", 100}, {"y", 200}},
+                                clickSequence(100, 200, kNone, false, false)},
+                      MouseCase{"ClickToPid",
+                                {{"kind", "click"}, {"x", 100}, {"y", 200}, {"pid", 42}},
+                                clickSequence(100, 200, 42, false, false)},
+                      MouseCase{"DoubleWithFractionalPoint",
+                                {{"kind", "double"}, {"x", 10.5}, {"y", -3.25}, {"pid", 7}},
+                                clickSequence(10.5, -3.25, 7, false, true)},
+                      MouseCase{"RightMovesWithTheLeftButton",
+                                {{"kind", "right"}, {"x", 1}, {"y", 2}},
+                                clickSequence(1, 2, kNone, true, false)},
+                      MouseCase{"MoveWithoutPoint",
+                                {{"kind", "move"}},
+                                ExpectedJournal().mouse(kMoved, 0, 0, kLeft, 1, kNone, kNone)},
+                      MouseCase{"DragmoveWithoutPrecedingDown",
+                                {{"kind", "dragmove"}, {"x", 5}, {"y", 6}, {"pid", 3}},
+                                ExpectedJournal().mouse(kLeftDragged, 5, 6, kLeft, 1, kNone, 3)},
+                      MouseCase{"DragInTwelveSteps",
+                                {{"kind", "drag"}, {"x", 0}, {"y", 0}, {"x2", 120}, {"y2", 60}},
+                                dragSequence(0, 0, 120, 60, kNone)},
+                      MouseCase{"DragWithoutEndEndsAtZero",
+                                {{"kind", "drag"}, {"x", 30}, {"y", 90.5}, {"pid", 9}},
+                                dragSequence(30, 90.5, 0, 0, 9)},
+                      MouseCase{"ScrollMovesThenScrollsAtThePoint",
+                                {{"kind", "scroll"}, {"x", 4}, {"y", 8}, {"dy", 3}},
+                                ExpectedJournal()
+                                    .mouse(kMoved, 4, 8, kLeft, 1, kNone, kNone)
+                                    .scroll(3, 0, 4, 8, kNone)},
+                      // Posted to a process, the move leaves the real pointer where it was: only
+                      // the point the scroll itself carries puts it in the right place.
+                      MouseCase{
+                          "ScrollToAProcessCarriesItsPoint",
+                          {{"kind", "scroll"}, {"x", 250.5}, {"y", 40}, {"dx", -2}, {"pid", 7}},
+                          ExpectedJournal()
+                              .mouse(kMoved, 250.5, 40, kLeft, 1, kNone, 7)
+                              .scroll(0, -2, 250.5, 40, 7)},
+                      MouseCase{"UpWithoutModsLeavesFlagsAlone",
+                                {{"kind", "up"}, {"x", 1}, {"y", 1}, {"pid", 5}},
+                                ExpectedJournal().mouse(kLeftUp, 1, 1, kLeft, 1, kNone, 5)},
+                      MouseCase{"RightButtonUp",
+                                {{"kind", "up"}, {"button", "right"}, {"clicks", 2}},
+                                ExpectedJournal().mouse(kRightUp, 0, 0, kRight, 2, kNone, kNone)}),
     [](const ::testing::TestParamInfo<MouseCase>& info) { return info.param.name; });
 
 // The dragged points are the start plus i/12 of the way; the twelfth is the end itself.
@@ -244,7 +252,7 @@ TEST_P(MouseScroll, TakesIntegralAmountsClampedToThirtyTwoBits) {
   protocol::handle(sim.os(), request);
   EXPECT_EQ(sim.journal(), ExpectedJournal()
                                .mouse(kMoved, 0, 0, kLeft, 1, kNone, 11)
-                               .scroll(GetParam().dy, GetParam().dx, 11)
+                               .scroll(GetParam().dy, GetParam().dx, 0, 0, 11)
                                .entries());
 }
 

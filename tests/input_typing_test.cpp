@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "protocol/protocol.h"
 #include "tests/support/expected_journal.h"
@@ -131,6 +132,68 @@ TEST(TypingEdges, FailedKeyEventsAreSkippedAndThePasteboardIsStillRestored) {
   expected.pasteboard("clear", Json::array());
   expected.pasteboard("write", Json::array({{{kPlainText, "old"}}}));
   EXPECT_EQ(sim.journal(), expected.entries());
+}
+
+// Where the pasteboard cannot be read without asking the user, or gives no data for an item
+// it lists, the text goes as characters inside key events, 20 UTF-16 units at most per event,
+// and the pasteboard is neither read, cleared nor written: the user's clipboard stays whole.
+ExpectedJournal typedAsCharacters(const std::vector<std::string>& pieces, Json pid) {
+  ExpectedJournal e;
+  for (const std::string& piece : pieces) e.text(piece, pid).sleep(10);
+  return e;
+}
+
+struct WithheldCase {
+  std::string name;
+  Json desktop;
+};
+
+class TypingWithoutReading : public ::testing::TestWithParam<WithheldCase> {};
+
+TEST_P(TypingWithoutReading, SendsTheCharactersAndLeavesThePasteboardAlone) {
+  const WithheldCase& c = GetParam();
+  PreparedDesktop sim(c.desktop.dump());
+  const auto before = sim.os().pasteboard.changeCount();
+  // 19 units, then an emoji of two that must not be cut in half, and a line break.
+  const std::string text = "你好，世界。Deskhand type🌍s\nhere";
+  EXPECT_EQ(protocol::handle(sim.os(), {{"cmd", "type"}, {"text", text}, {"pid", 42}}),
+            (Json{{"ok", true}}));
+  EXPECT_EQ(sim.journal(),
+            typedAsCharacters({"你好，世界。Deskhand type", "🌍s\nhere"}, 42).entries());
+  EXPECT_EQ(sim.os().pasteboard.changeCount(), before);
+}
+
+const Json kUserClipboard = Json::array({{{kPlainText, "the user's"}, {"public.rtf", "{\\rtf1}"}}});
+
+INSTANTIATE_TEST_SUITE_P(
+    Pasteboards, TypingWithoutReading,
+    ::testing::Values(
+        WithheldCase{"AccessDenied",
+                     {{"pasteboard", kUserClipboard}, {"pasteboardAccess", "denied"}}},
+        // A read would stop the agent at an alert while the assistant waits.
+        WithheldCase{"AccessWouldPrompt",
+                     {{"pasteboard", kUserClipboard}, {"pasteboardAccess", "prompt"}}},
+        WithheldCase{"EmptyPasteboardWouldPromptAsWell", {{"pasteboardAccess", "prompt"}}},
+        // A denied read looks empty whatever the clipboard holds.
+        WithheldCase{"EmptyLookingPasteboardDenied", {{"pasteboardAccess", "denied"}}},
+        // Restoring an item whose data did not come back would empty it.
+        WithheldCase{"TypesListedWithoutData",
+                     {{"pasteboard", Json::array({{{kPlainText, {{"error", true}}}}})}}},
+        WithheldCase{"OneOfTwoItemsWithoutData",
+                     {{"pasteboard", Json::array({{{kPlainText, "kept"}},
+                                                  {{"public.png", {{"error", true}}},
+                                                   {"public.tiff", {{"error", true}}}}})}}}),
+    [](const ::testing::TestParamInfo<WithheldCase>& info) { return info.param.name; });
+
+TEST(TypingWithoutReadingEdges, EmptyTextSendsNothingAndFailedEventsAreSkipped) {
+  PreparedDesktop empty(R"({"pasteboardAccess": "denied"})");
+  EXPECT_EQ(protocol::handle(empty.os(), {{"cmd", "type"}, {"text", ""}}), (Json{{"ok", true}}));
+  EXPECT_TRUE(empty.journal().empty());
+
+  PreparedDesktop failing(R"({"pasteboardAccess": "denied", "failEvents": ["key"]})");
+  EXPECT_EQ(protocol::handle(failing.os(), {{"cmd", "type"}, {"text", "abc"}}),
+            (Json{{"ok", true}}));
+  EXPECT_EQ(failing.journal(), ExpectedJournal().sleep(10).entries());
 }
 
 }  // namespace

@@ -150,6 +150,23 @@ TEST(OpenCommand, DecodesItsKeys) {
                                    "open /Users/me/Applications/Mine.app false"}));
 }
 
+// An application that the OS leaves behind when asked to activate it: saying nothing would
+// report a success that did not happen.
+TEST(OpenApp, SaysSoWhenAnActivatedApplicationStaysBehind) {
+  const char* desktop = R"({"apps": [
+    {"pid": 21, "id": "com.example.tool", "name": "Tool", "bundleURL": null, "staysBehind": true}]})";
+  const std::vector<std::pair<std::string, std::string>> given = {{"", "tool"},
+                                                                  {"com.example.tool", ""}};
+  for (const auto& [id, name] : given) {
+    testing::SimFixture sim(desktop);
+    Platform os = sim.os();
+    app::prepare(os);
+    EXPECT_EQ(apps::openApp(os, id, name, false),
+              "没能把应用切到前台：" + (name.empty() ? id : name));
+    EXPECT_EQ(effects(sim), Strings{"activate 21 1"});
+  }
+}
+
 // A workspace that, like the OS's C interfaces, reads a path only up to its first NUL.
 class CStringPaths : public platform::Workspace {
  public:
@@ -171,7 +188,7 @@ class CStringPaths : public platform::Workspace {
   bool openApplication(std::string_view url, bool activates, OpenCompletion done) override {
     return base_.openApplication(cut(url), activates, std::move(done));
   }
-  void activate(Pid pid, unsigned options) override { base_.activate(pid, options); }
+  bool activate(Pid pid, unsigned options) override { return base_.activate(pid, options); }
 
  private:
   static std::string_view cut(std::string_view path) { return path.substr(0, path.find('\0')); }

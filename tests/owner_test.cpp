@@ -90,6 +90,10 @@ TEST(OwnerReason, IsTheFirstArgumentOrTheDefault) {
       {{""}, "验证是你本人"},
       {{"付款 5 元给小王"}, "付款 5 元给小王"},
       {{"first", "second", "third"}, "first"},
+      // Text the OS cannot show: a stray byte, a cut sequence, an encoded surrogate.
+      {{"\xFF"}, "验证是你本人"},
+      {{"付款\xE5\x85"}, "验证是你本人"},
+      {{"\xED\xA0\x80"}, "验证是你本人"},
   };
   for (const auto& [args, reason] : cases) {
     const Verification run = verifyOwner(evaluated(true, nullptr, nullptr), args);

@@ -464,9 +464,15 @@ TEST(SimWorkspaceTest, RunningApplications) {
   EXPECT_EQ(os.workspace.byPid(10)->name, "A");
   EXPECT_FALSE(os.workspace.byPid(12).has_value());
 
-  os.workspace.activate(10, 3);
+  EXPECT_TRUE(os.workspace.activate(10, 3));
   EXPECT_EQ(sim.journalOps("activate"),
             std::vector<json>{json({{"t", 0}, {"op", "activate"}, {"pid", 10}, {"options", 3}})});
+  EXPECT_FALSE(os.workspace.activate(12, 1));  // no application has that pid
+
+  SimFixture behind(R"({"apps": [{"pid": 10, "staysBehind": true}, {"pid": 11}]})");
+  EXPECT_FALSE(behind.os().workspace.activate(10, 1));
+  EXPECT_TRUE(behind.os().workspace.activate(11, 1));
+  EXPECT_EQ(behind.journalOps("activate").size(), 2u);
 
   SimFixture nobody(R"({"frontmost": 5, "apps": [{"pid": 10}]})");
   EXPECT_FALSE(nobody.os().workspace.frontmost().has_value());
@@ -607,6 +613,43 @@ TEST(SimPasteboardTest, JournalKeepsDataWithoutBytesVisible) {
             json::parse(R"([{"a": {"error": true}, "b": "\u0000"}])"));
 }
 
+// Reading a pasteboard that would ask the user reads it as if the user allowed it, and says so;
+// one that is denied lists its types without their data.
+TEST(SimPasteboardTest, AccessBehaviourDecidesWhatReadingGives) {
+  const char* items = R"("pasteboard": [{"a": "x", "b": {"error": true}}])";
+  struct Case {
+    const char* access;  // null: the key is absent
+    platform::PasteAccess expected;
+    std::vector<std::optional<std::string>> data;  // what reading gives for "a" and "b"
+    bool prompts;
+  };
+  for (const Case& c : {
+           Case{nullptr, platform::PasteAccess::Allowed, {"x", std::nullopt}, false},
+           Case{"allowed", platform::PasteAccess::Allowed, {"x", std::nullopt}, false},
+           Case{"prompt", platform::PasteAccess::WouldPrompt, {"x", std::nullopt}, true},
+           Case{"denied", platform::PasteAccess::Denied, {std::nullopt, std::nullopt}, false},
+       }) {
+    std::string desktop = std::string("{") + items;
+    if (c.access != nullptr) desktop += std::string(R"(, "pasteboardAccess": ")") + c.access + "\"";
+    desktop += "}";
+    SimFixture sim(desktop);
+    Platform os = sim.os();
+    EXPECT_EQ(os.pasteboard.access(), c.expected) << desktop;
+    EXPECT_TRUE(sim.journal().empty()) << desktop;  // asking about access prompts nobody
+    const auto read = os.pasteboard.items();
+    ASSERT_EQ(read.size(), 1u);
+    ASSERT_EQ(read[0].size(), 2u);
+    EXPECT_EQ(read[0][0].type, "a");
+    EXPECT_EQ(read[0][1].type, "b");
+    EXPECT_EQ(read[0][0].data, c.data[0]) << desktop;
+    EXPECT_EQ(read[0][1].data, c.data[1]) << desktop;
+    EXPECT_EQ(sim.journal(),
+              c.prompts ? std::vector<json>{json({{"t", 0}, {"op", "prompt"}, {"what", "paste"}})}
+                        : std::vector<json>{})
+        << desktop;
+  }
+}
+
 TEST(SimEventsTest, PostedEventsAreJournaledUnlessTheirKindFails) {
   SimFixture sim(R"({"failEvents": ["scroll"]})");
   Platform os = sim.os();
@@ -617,7 +660,7 @@ TEST(SimEventsTest, PostedEventsAreJournaledUnlessTheirKindFails) {
       {platform::MouseType::RightDown, {1.5, 2}, platform::MouseButton::Right, 2, std::nullopt},
       std::nullopt));
   EXPECT_TRUE(os.events.postKey(src, {36, false, platform::kFlagCommand}, 10));
-  EXPECT_FALSE(os.events.postScroll(src, {-3, 1}, 10));
+  EXPECT_FALSE(os.events.postScroll(src, {-3, 1, {7, 8}}, 10));
   os.clock.sleepMs(5);
   EXPECT_EQ(sim.journal(), (std::vector<json>{{{"t", 0},
                                                {"op", "mouse"},
@@ -640,10 +683,23 @@ TEST(SimEventsTest, PostedEventsAreJournaledUnlessTheirKindFails) {
   Platform os2 = open.os();
   EXPECT_FALSE(os2.events.postMouse(src, {}, std::nullopt));
   EXPECT_FALSE(os2.events.postKey(src, {}, std::nullopt));
-  EXPECT_TRUE(os2.events.postScroll(src, {-3, 1}, std::nullopt));
-  EXPECT_EQ(open.journal(),
-            std::vector<json>{
-                json({{"t", 0}, {"op", "scroll"}, {"dy", -3}, {"dx", 1}, {"pid", nullptr}})});
+  EXPECT_FALSE(os2.events.postText(src, "ab", 10));  // text events are key events
+  EXPECT_TRUE(os2.events.postScroll(src, {-3, 1, {7, 8.5}}, std::nullopt));
+  EXPECT_EQ(open.journal(), std::vector<json>{json({{"t", 0},
+                                                    {"op", "scroll"},
+                                                    {"dy", -3},
+                                                    {"dx", 1},
+                                                    {"x", 7.0},
+                                                    {"y", 8.5},
+                                                    {"pid", nullptr}})});
+
+  SimFixture typing("{}");
+  Platform os3 = typing.os();
+  EXPECT_TRUE(os3.events.postText(src, "你好 🌍", 10));
+  EXPECT_TRUE(os3.events.postText(src, "x", std::nullopt));
+  EXPECT_EQ(typing.journal(),
+            (std::vector<json>{{{"t", 0}, {"op", "text"}, {"text", "你好 🌍"}, {"pid", 10}},
+                               {{"t", 0}, {"op", "text"}, {"text", "x"}, {"pid", nullptr}}}));
 }
 
 TEST(SimEventsTest, AMachineWithoutInputSaysWhyAndTakesNoEvent) {
@@ -654,7 +710,8 @@ TEST(SimEventsTest, AMachineWithoutInputSaysWhyAndTakesNoEvent) {
   const platform::EventSource src = os.events.createSource();
   EXPECT_FALSE(os.events.postMouse(src, {}, std::nullopt));
   EXPECT_FALSE(os.events.postKey(src, {}, 10));
-  EXPECT_FALSE(os.events.postScroll(src, {-3, 1}, std::nullopt));
+  EXPECT_FALSE(os.events.postScroll(src, {-3, 1, {}}, std::nullopt));
+  EXPECT_FALSE(os.events.postText(src, "a", std::nullopt));
   EXPECT_TRUE(sim.journal().empty());
 
   struct Answer {
@@ -868,6 +925,9 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"Input", R"({"input": false})", "\"input\""},
         MalformedCase{"InputEvents", R"({"input": {"events": "no"}})", "\"input.events\""},
         MalformedCase{"InputClipboard", R"({"input": {"clipboard": 0}})", "\"input.clipboard\""},
+        MalformedCase{"PasteboardAccess", R"({"pasteboardAccess": "ask"})", "\"pasteboardAccess\""},
+        MalformedCase{"StaysBehind", R"({"apps": [{"pid": 1, "staysBehind": 1}]})",
+                      "\"apps[0].staysBehind\""},
         MalformedCase{"InputWhy", R"({"input": {"events": false, "why": "x11"}})", "\"input.why\""},
         MalformedCase{"TimelineWithoutT", R"({"timeline": [{"t": 1}, {"frontmost": 3}]})",
                       "\"timeline[1].t\""},

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace deskhand::text {
 namespace {
@@ -36,6 +37,40 @@ TEST(TextTest, CutsToUserPerceivedCharacters) {
   for (const CutCase& c : cases) {
     EXPECT_EQ(firstCharacters(c.text, c.n), c.expected) << c.text;
     EXPECT_EQ(characterCount(c.text), c.count) << c.text;
+  }
+}
+
+struct PiecesCase {
+  std::string text;
+  std::size_t maxUnits;
+  std::vector<std::string> pieces;
+};
+
+TEST(TextTest, CutsIntoPiecesOfBoundedUtf16LengthBetweenCharacters) {
+  const std::string kZwj = "\xE2\x80\x8D";
+  const std::string kMan = "\xF0\x9F\x91\xA8", kWoman = "\xF0\x9F\x91\xA9";
+  const std::string kGirl = "\xF0\x9F\x91\xA7", kBoy = "\xF0\x9F\x91\xA6";
+  const PiecesCase cases[] = {
+      {"", 20, {}},
+      {"abc", 20, {"abc"}},
+      {std::string(45, 'x'), 20, {std::string(20, 'x'), std::string(20, 'x'), "xxxxx"}},
+      {"保存文件", 3, {"保存文", "件"}},
+      // The family is eleven units: it moves whole to the next piece rather than being split.
+      {"abcdefghij" + kFamily, 20, {"abcdefghij", kFamily}},
+      {kFamily + kFamily, 20, {kFamily, kFamily}},
+      {"a" + kFlagChina, 4, {"a", kFlagChina}},
+      {"a\r\nb", 2, {"a", "\r\n", "b"}},
+      {"x" + kDecomposedE, 2, {"x", kDecomposedE}},
+      // Longer than a piece: cut between code points, never inside a surrogate pair.
+      {kFamily, 4, {kMan + kZwj, kWoman + kZwj, kGirl + kZwj, kBoy}},
+      {"a\xFF"
+       "b",
+       20,
+       {"a\xEF\xBF\xBD"
+        "b"}},
+  };
+  for (const PiecesCase& c : cases) {
+    EXPECT_EQ(utf16Pieces(c.text, c.maxUnits), c.pieces) << c.text << " / " << c.maxUnits;
   }
 }
 

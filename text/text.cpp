@@ -116,6 +116,61 @@ std::string firstCharacters(std::string_view s, std::size_t n) {
   return std::string(s.substr(0, clusterPrefix(s, n).first));
 }
 
+std::vector<std::string> utf16Pieces(std::string_view s, std::size_t maxUnits) {
+  const std::string valid = validUtf8(s);
+  std::vector<std::string> pieces;
+  std::string piece;
+  std::size_t units = 0;
+  // Appends the code points of [from, to) one at a time, closing a piece whenever the next one
+  // would overflow it.
+  const auto take = [&](std::size_t from, std::size_t to) {
+    const auto* bytes = reinterpret_cast<const uint8_t*>(valid.data());
+    auto i = static_cast<int32_t>(from);
+    while (i < static_cast<int32_t>(to)) {
+      const int32_t start = i;
+      UChar32 c;
+      U8_NEXT(bytes, i, static_cast<int32_t>(to), c);
+      const std::size_t width = U16_LENGTH(c);
+      if (units + width > maxUnits) {
+        pieces.push_back(std::move(piece));
+        piece.clear();
+        units = 0;
+      }
+      piece.append(valid, static_cast<std::size_t>(start), static_cast<std::size_t>(i - start));
+      units += width;
+    }
+  };
+  const auto unitsOf = [&](std::size_t from, std::size_t to) {
+    return icu::UnicodeString::fromUTF8(std::string_view(valid).substr(from, to - from)).length();
+  };
+
+  icu::BreakIterator* it = characterBreaks();
+  UErrorCode status = U_ZERO_ERROR;
+  UText* ut = utext_openUTF8(nullptr, valid.data(), static_cast<int64_t>(valid.size()), &status);
+  if (it == nullptr || U_FAILURE(status)) {
+    utext_close(ut);
+    take(0, valid.size());
+  } else {
+    it->setText(ut, status);
+    std::size_t from = 0;
+    for (int32_t b = it->next(); b != icu::BreakIterator::DONE; b = it->next()) {
+      const auto to = static_cast<std::size_t>(b);
+      const auto width = static_cast<std::size_t>(unitsOf(from, to));
+      // A cluster that fits in a piece of its own is never split across two.
+      if (units + width > maxUnits && width <= maxUnits) {
+        pieces.push_back(std::move(piece));
+        piece.clear();
+        units = 0;
+      }
+      take(from, to);
+      from = to;
+    }
+    utext_close(ut);
+  }
+  if (!piece.empty()) pieces.push_back(std::move(piece));
+  return pieces;
+}
+
 std::string lower(std::string_view s) {
   if (isAscii(s)) {
     std::string out(s);

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace deskhand::text {
 
@@ -18,6 +19,11 @@ std::size_t characterCount(std::string_view s);
 
 // The first n extended grapheme clusters; a shorter text stays whole.
 std::string firstCharacters(std::string_view s, std::size_t n);
+
+// The text cut into pieces of at most maxUnits UTF-16 code units, in order, between extended
+// grapheme clusters; a cluster longer than that is cut between code points. Invalid UTF-8 is
+// taken as U+FFFD. No pieces for the empty text; maxUnits must be at least 2.
+std::vector<std::string> utf16Pieces(std::string_view s, std::size_t maxUnits);
 
 // Full Unicode lower-case mapping, root locale.
 std::string lower(std::string_view s);

@@ -199,9 +199,11 @@ bool LinuxWorkspace::openApplication(std::string_view bundleUrl, bool activates,
   });
 }
 
-void LinuxWorkspace::activate(Pid pid, unsigned) {
+bool LinuxWorkspace::activate(Pid pid, unsigned) {
   std::vector<Window> windows = windowsOf(pid);
   if (!windows.empty()) display_->requestActivation(windows.front());
+  // The window manager acts on the request later, if at all: nothing here tells that it did not.
+  return true;
 }
 
 }  // namespace deskhand::platform::linux_desktop

@@ -30,7 +30,7 @@ class LinuxWorkspace : public Workspace {
   bool fileExists(std::string_view path) override;
   bool openApplication(std::string_view bundleUrl, bool activates,
                        OpenCompletion completion) override;
-  void activate(Pid pid, unsigned options) override;
+  bool activate(Pid pid, unsigned options) override;
 
  private:
   const DesktopEntries& entries();

@@ -25,6 +25,7 @@ namespace {
 class EmptyPasteboard : public Pasteboard {
  public:
   bool available() override { return false; }
+  PasteAccess access() override { return PasteAccess::Allowed; }
   std::vector<PasteboardItem> items() override { return {}; }
   std::int64_t changeCount() override { return 0; }
   void clear() override {}

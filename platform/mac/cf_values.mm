@@ -46,7 +46,10 @@ Value toValue(CFTypeRef value) {
   }
   if (type == AXUIElementGetTypeID()) return Value(wrap(static_cast<AXUIElementRef>(value)));
   if (type == CFURLGetTypeID()) {
-    return Value(Url{toString(CFURLGetString(static_cast<CFURLRef>(value)))});
+    // The string of a URL made against a base is only its relative part.
+    CfOwned<CFURLRef> absolute(CFURLCopyAbsoluteURL(static_cast<CFURLRef>(value)));
+    if (absolute.get() == nullptr) return Value();
+    return Value(Url{toString(CFURLGetString(absolute.get()))});
   }
   if (type == AXValueGetTypeID()) {
     const auto ax = static_cast<AXValueRef>(value);

@@ -30,9 +30,11 @@ void MacOwner::evaluate(std::string_view reason, std::function<void(OwnerOutcome
     // The context that answered canEvaluate, kept alive by the reply block until it has run.
     LAContext* context = pending_ != nullptr ? pending_->context : [[LAContext alloc] init];
     pending_.reset();
+    // Valid UTF-8 and never empty, as the seam promises: LocalAuthentication raises on an empty
+    // reason, and nothing would catch it.
     NSString* text = nsString(reason);
     [context evaluatePolicy:LAPolicyDeviceOwnerAuthentication
-            localizedReason:(text != nil ? text : @"")
+            localizedReason:text
                       reply:^(BOOL success, NSError* error) {
                         @autoreleasepool {
                           (void)context;  // held here: a context that goes away cancels

@@ -1,6 +1,7 @@
 #import <AppKit/AppKit.h>
 
 #include "platform/mac/ns_strings.h"
+#include "platform/mac/permission_diagnostic.h"
 #include "platform/mac/services.h"
 
 namespace deskhand::platform::mac {
@@ -11,7 +12,35 @@ namespace {
 // carry this type (with empty data), as they are only passing through.
 NSString* const kTransientType = @"org.nspasteboard.TransientType";
 
+// By default, and while the user has left it at "ask", a read of the general pasteboard shows
+// the user an alert; a behaviour of a later release is taken to ask as well.
+PasteAccess accessOf(NSPasteboardAccessBehavior behavior) {
+  switch (behavior) {
+    case NSPasteboardAccessBehaviorAlwaysAllow:
+      return PasteAccess::Allowed;
+    case NSPasteboardAccessBehaviorAlwaysDeny:
+      return PasteAccess::Denied;
+    case NSPasteboardAccessBehaviorDefault:
+    case NSPasteboardAccessBehaviorAsk:
+      break;
+  }
+  return PasteAccess::WouldPrompt;
+}
+
 }  // namespace
+
+PasteAccess MacPasteboard::access() {
+  @autoreleasepool {
+    // Before macOS 15.4 every application reads the pasteboard without being asked.
+    PasteAccess access = PasteAccess::Allowed;
+    if (@available(macOS 15.4, *)) access = accessOf(NSPasteboard.generalPasteboard.accessBehavior);
+    if (access != PasteAccess::Allowed && explained_ != access) {
+      explainPasteAccessNotAllowed(access == PasteAccess::Denied);
+    }
+    explained_ = access;
+    return access;
+  }
+}
 
 std::vector<PasteboardItem> MacPasteboard::items() {
   @autoreleasepool {
@@ -49,10 +78,12 @@ void MacPasteboard::clear() {
 
 void MacPasteboard::setString(std::string_view text, bool transient) {
   @autoreleasepool {
-    NSPasteboard* pasteboard = NSPasteboard.generalPasteboard;
     NSString* s = nsString(text);
-    [pasteboard setString:(s != nil ? s : @"") forType:NSPasteboardTypeString];
-    if (transient) [pasteboard setData:[NSData data] forType:kTransientType];
+    NSPasteboardItem* item = [[NSPasteboardItem alloc] init];
+    [item setString:(s != nil ? s : @"") forType:NSPasteboardTypeString];
+    // Both in one item, written at once: a history tool that sees the text sees the marker too.
+    if (transient) [item setData:[NSData data] forType:kTransientType];
+    [NSPasteboard.generalPasteboard writeObjects:@[ item ]];
   }
 }
 

@@ -9,4 +9,8 @@ namespace deskhand::platform::mac {
 // nearest ancestor process that is a running application.
 void explainAccessibilityNotGranted();
 
+// Writes one line on standard error: typing leaves the clipboard alone because reading it would
+// make macOS ask the user (or, when denied, because macOS refuses), and where to allow it.
+void explainPasteAccessNotAllowed(bool denied);
+
 }  // namespace deskhand::platform::mac

@@ -36,23 +36,41 @@ NSRunningApplication* startingApplication() {
   return nil;
 }
 
+// The starting application by name and bundle, or a sentence saying it could not be told.
+std::string startingApplicationText() {
+  NSRunningApplication* app = startingApplication();
+  if (app == nil) return "which could not be told";
+  return stringOf(app.localizedName).value_or("?") + " (" +
+         stringOf(app.bundleURL.path).value_or("no bundle") + ")";
+}
+
+void writeLine(const std::string& line) {
+  std::fwrite(line.data(), 1, line.size(), stderr);
+  std::fflush(stderr);
+}
+
 }  // namespace
 
 void explainAccessibilityNotGranted() {
   @autoreleasepool {
-    std::string line = "deskhand: Accessibility is not granted to " +
-                       stringOf(NSBundle.mainBundle.executablePath).value_or("this agent") +
-                       "; macOS attributes it to the application that started the agent, ";
-    NSRunningApplication* app = startingApplication();
-    if (app != nil) {
-      line += stringOf(app.localizedName).value_or("?") + " (" +
-              stringOf(app.bundleURL.path).value_or("no bundle") + ")";
-    } else {
-      line += "which could not be told";
-    }
-    line += ": grant that one in System Settings > Privacy & Security > Accessibility\n";
-    std::fwrite(line.data(), 1, line.size(), stderr);
-    std::fflush(stderr);
+    writeLine("deskhand: Accessibility is not granted to " +
+              stringOf(NSBundle.mainBundle.executablePath).value_or("this agent") +
+              "; macOS attributes it to the application that started the agent, " +
+              startingApplicationText() +
+              ": grant that one in System Settings > Privacy & Security > Accessibility\n");
+  }
+}
+
+void explainPasteAccessNotAllowed(bool denied) {
+  @autoreleasepool {
+    writeLine(
+        std::string("deskhand: macOS ") +
+        (denied ? "denies reading the clipboard"
+                : "would ask the user before each read of the clipboard") +
+        " to the application that started the agent, " + startingApplicationText() +
+        ", so \"type\" sends the characters as key events and leaves the clipboard alone; to let it"
+        " paste, set that application to allow in System Settings > Privacy & Security >"
+        " Paste from Other Apps (it is listed there once macOS has asked about it)\n");
   }
 }
 

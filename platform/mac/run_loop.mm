@@ -10,6 +10,14 @@
 
 namespace deskhand::platform::mac {
 
+namespace {
+
+// Long enough for a launch that fails to say so; a launch still pending after that is left to
+// the system, which goes on with it without the agent.
+constexpr std::chrono::seconds kOwedPatience{5};
+
+}  // namespace
+
 void OwedCompletions::add() {
   std::lock_guard lock(mutex_);
   ++owed_;
@@ -23,7 +31,7 @@ void OwedCompletions::settle() {
 
 void OwedCompletions::waitForAll() {
   std::unique_lock lock(mutex_);
-  settled_.wait(lock, [this] { return owed_ == 0; });
+  settled_.wait_for(lock, kOwedPatience, [this] { return owed_ == 0; });
 }
 
 double MacClock::nowSeconds() {
@@ -44,8 +52,12 @@ void MacMainLoop::runForever() {
       endBySignal(signal);
     });
   });
-  @autoreleasepool {
-    [[NSRunLoop mainRunLoop] run];
+  // One turn at a time, so that what system callbacks autorelease while it turns is drained.
+  NSRunLoop* loop = [NSRunLoop mainRunLoop];
+  for (;;) {
+    @autoreleasepool {
+      [loop runMode:NSDefaultRunLoopMode beforeDate:[NSDate distantFuture]];
+    }
   }
 }
 

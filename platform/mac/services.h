@@ -12,11 +12,12 @@
 namespace deskhand::platform::mac {
 
 // Completions the OS still owes the agent (an application being opened); the process does not
-// end before they have run.
+// end before they have run, or a few seconds have passed.
 class OwedCompletions {
  public:
   void add();
   void settle();
+  // A launch that shows a prompt or hangs would otherwise keep an ended agent alive for good.
   void waitForAll();
 
  private:
@@ -52,6 +53,7 @@ class MacEvents : public Events {
   bool postKey(const EventSource& src, const KeyEvent& event, std::optional<Pid> pid) override;
   bool postScroll(const EventSource& src, const ScrollEvent& event,
                   std::optional<Pid> pid) override;
+  bool postText(const EventSource& src, std::string_view text, std::optional<Pid> pid) override;
 };
 
 class MacWorkspace : public Workspace {
@@ -67,7 +69,8 @@ class MacWorkspace : public Workspace {
   bool fileExists(std::string_view path) override;
   bool openApplication(std::string_view bundleUrl, bool activates,
                        OpenCompletion completion) override;
-  void activate(Pid pid, unsigned options) override;
+  // Checks through Accessibility, which asks the application itself, that it came forward.
+  bool activate(Pid pid, unsigned options) override;
 
  private:
   OwedCompletions& owed_;
@@ -76,11 +79,16 @@ class MacWorkspace : public Workspace {
 class MacPasteboard : public Pasteboard {
  public:
   bool available() override { return true; }
+  // Where reading is not allowed, also says once on standard error where the user can allow it.
+  PasteAccess access() override;
   std::vector<PasteboardItem> items() override;
   std::int64_t changeCount() override;
   void clear() override;
   void setString(std::string_view text, bool transient) override;
   void write(const std::vector<PasteboardItem>& items) override;
+
+ private:
+  std::optional<PasteAccess> explained_;  // the access last explained on standard error
 };
 
 class MacWindows : public Windows {
@@ -114,8 +122,8 @@ class MacClock : public Clock {
   void sleepMs(std::uint32_t ms) override;
 };
 
-// The main run loop and the main dispatch queue; each piece of work drains its own
-// autorelease pool.
+// The main run loop and the main dispatch queue; each piece of work, and each turn of the loop,
+// drains its own autorelease pool.
 class MacMainLoop : public MainLoop {
  public:
   explicit MacMainLoop(OwedCompletions& owed) : owed_(owed) {}
@@ -126,8 +134,8 @@ class MacMainLoop : public MainLoop {
   void runOnce(double seconds) override;
   void runSync(std::function<void()> work) override;
   void runAsync(std::function<void()> work) override;
-  // Waits for the owed completions, flushes the standard streams and ends the process without
-  // running static destructors, which the main thread may still be using.
+  // Waits (boundedly) for the owed completions, flushes the standard streams and ends the process
+  // without running static destructors, which the main thread may still be using.
   [[noreturn]] void exit(int status) override;
 
  private:

@@ -1,8 +1,10 @@
 #import <AppKit/AppKit.h>
+#include <unistd.h>
 
 #include <system_error>
 #include <thread>
 
+#include "platform/mac/cf_values.h"
 #include "platform/mac/ns_strings.h"
 #include "platform/mac/services.h"
 
@@ -24,6 +26,21 @@ std::optional<std::string> infoString(NSBundle* bundle, NSString* key) {
   id value = [bundle objectForInfoDictionaryKey:key];
   if (![value isKindOfClass:[NSString class]]) return std::nullopt;
   return stringOf(value);
+}
+
+// The application comes forward a moment after it is asked to.
+constexpr int kFrontChecks = 10;
+constexpr useconds_t kFrontCheckPauseUs = 50'000;
+
+// What the application itself says of being frontmost; absent when it cannot be asked (without
+// Accessibility, for one).
+std::optional<bool> saysFrontmost(AXUIElementRef app, CFStringRef frontmost) {
+  CfOwned<CFTypeRef> value;
+  if (AXUIElementCopyAttributeValue(app, frontmost, value.out()) != kAXErrorSuccess ||
+      value.get() == nullptr || CFGetTypeID(value.get()) != CFBooleanGetTypeID()) {
+    return std::nullopt;
+  }
+  return CFBooleanGetValue(static_cast<CFBooleanRef>(value.get())) != 0;
 }
 
 }  // namespace
@@ -143,10 +160,23 @@ bool MacWorkspace::openApplication(std::string_view bundleUrl, bool activates,
   }
 }
 
-void MacWorkspace::activate(Pid pid, unsigned options) {
+bool MacWorkspace::activate(Pid pid, unsigned options) {
   @autoreleasepool {
     NSRunningApplication* app = [NSRunningApplication runningApplicationWithProcessIdentifier:pid];
+    if (app == nil) return false;
     [app activateWithOptions:options];
+    // Before macOS 14 that activates only while no application is active, which is hardly ever
+    // the case; from 14 on it is a request the system may ignore. Setting the application
+    // element's frontmost attribute brings it forward.
+    CfOwned<AXUIElementRef> element(AXUIElementCreateApplication(pid));
+    const CfOwned<CFStringRef> frontmost = toCfString("AXFrontmost");
+    AXUIElementSetAttributeValue(element.get(), frontmost.get(), kCFBooleanTrue);
+    for (int check = 0; check < kFrontChecks; ++check) {
+      const std::optional<bool> front = saysFrontmost(element.get(), frontmost.get());
+      if (front.value_or(true)) return true;
+      usleep(kFrontCheckPauseUs);
+    }
+    return false;
   }
 }
 

@@ -48,7 +48,19 @@ bool SimEvents::postScroll(const platform::EventSource&, const platform::ScrollE
                            std::optional<Pid> pid) {
   auto lock = s_.look();
   if (!s_.desktop.input.events || s_.desktop.failScroll) return false;
-  s_.record("scroll", {{"dy", event.dy}, {"dx", event.dx}, {"pid", optionalJson(pid)}});
+  s_.record("scroll", {{"dy", event.dy},
+                       {"dx", event.dx},
+                       {"x", event.at.x},
+                       {"y", event.at.y},
+                       {"pid", optionalJson(pid)}});
+  return true;
+}
+
+bool SimEvents::postText(const platform::EventSource&, std::string_view text,
+                         std::optional<Pid> pid) {
+  auto lock = s_.look();
+  if (!s_.desktop.input.events || s_.desktop.failKey) return false;
+  s_.record("text", {{"text", std::string(text)}, {"pid", optionalJson(pid)}});
   return true;
 }
 

@@ -60,6 +60,7 @@ class Loader {
   bool owner(const Json& v, const std::string& path, OwnerSpec& out);
   bool failEvents(const Json& v, const std::string& path);
   bool input(const Json& v, const std::string& path, InputSpec& out);
+  bool pasteboardAccess(const Json& v, const std::string& path);
   bool timelineEntry(const Json& v, const std::string& path, TimelineEntry& out);
   bool frontmost(const Json& v, const std::string& path, std::optional<Pid>& out);
   bool resolveRefs();
@@ -131,7 +132,8 @@ bool Loader::app(const Json& v, const std::string& path, App& out) {
   if (!optionalString(member(v, "id"), keyPath(path, "id"), out.id) ||
       !optionalString(member(v, "name"), keyPath(path, "name"), out.name) ||
       !optionalString(member(v, "bundleURL"), keyPath(path, "bundleURL"), out.bundleUrl) ||
-      !optionalString(member(v, "openError"), keyPath(path, "openError"), out.openError))
+      !optionalString(member(v, "openError"), keyPath(path, "openError"), out.openError) ||
+      !boolean(member(v, "staysBehind"), keyPath(path, "staysBehind"), out.staysBehind))
     return false;
   if (const Json* policy = member(v, "policy")) {
     std::int32_t n = 0;
@@ -382,6 +384,19 @@ bool Loader::input(const Json& v, const std::string& path, InputSpec& out) {
   return true;
 }
 
+bool Loader::pasteboardAccess(const Json& v, const std::string& path) {
+  if (v == "allowed") {
+    d_.pasteboardAccess = platform::PasteAccess::Allowed;
+  } else if (v == "prompt") {
+    d_.pasteboardAccess = platform::PasteAccess::WouldPrompt;
+  } else if (v == "denied") {
+    d_.pasteboardAccess = platform::PasteAccess::Denied;
+  } else {
+    return fail(path, "expected \"allowed\", \"prompt\" or \"denied\"");
+  }
+  return true;
+}
+
 bool Loader::timelineEntry(const Json& v, const std::string& path, TimelineEntry& out) {
   if (!v.is_object()) return fail(path, "expected an object");
   const Json* t = member(v, "t");
@@ -460,6 +475,8 @@ bool Loader::load(const Json& doc) {
   }
   if (const Json* v = member(doc, "pasteboard"))
     if (!pasteboard(*v, "pasteboard", d_.pasteboard)) return false;
+  if (const Json* v = member(doc, "pasteboardAccess"))
+    if (!pasteboardAccess(*v, "pasteboardAccess")) return false;
   if (const Json* v = member(doc, "owner"); v != nullptr && !v->is_null())
     if (!owner(*v, "owner", d_.owner.emplace())) return false;
   if (const Json* v = member(doc, "axReadMs")) {

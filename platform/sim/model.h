@@ -41,7 +41,8 @@ struct App {
   platform::ActivationPolicy policy = platform::ActivationPolicy::Regular;
   std::optional<std::string> bundleUrl;
   std::optional<std::string> openError;
-  Node* root = nullptr;  // never null: an app without "ax" has an element without attributes
+  bool staysBehind = false;  // activating it does not bring it to the front
+  Node* root = nullptr;      // never null: an app without "ax" has an element without attributes
 };
 
 struct FileEntry {
@@ -99,6 +100,7 @@ struct Desktop {
   std::optional<nlohmann::json> windows;  // absent: there is no list
   std::vector<Folder> files;
   std::vector<platform::PasteboardItem> pasteboard;
+  platform::PasteAccess pasteboardAccess = platform::PasteAccess::Allowed;
   std::optional<OwnerSpec> owner;
   double axReadMs = 0;
   bool failMouse = false;

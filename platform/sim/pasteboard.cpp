@@ -7,8 +7,26 @@ bool SimPasteboard::available() {
   return s_.desktop.input.clipboard;
 }
 
+platform::PasteAccess SimPasteboard::access() {
+  auto lock = s_.look();
+  return s_.desktop.pasteboardAccess;
+}
+
 std::vector<platform::PasteboardItem> SimPasteboard::items() {
   auto lock = s_.look();
+  switch (s_.desktop.pasteboardAccess) {
+    case platform::PasteAccess::Allowed:
+      break;
+    case platform::PasteAccess::WouldPrompt:
+      s_.record("prompt", {{"what", "paste"}});
+      break;
+    case platform::PasteAccess::Denied: {
+      std::vector<platform::PasteboardItem> withheld = s_.pasteboard;
+      for (platform::PasteboardItem& item : withheld)
+        for (platform::PasteboardEntry& entry : item) entry.data.reset();
+      return withheld;
+    }
+  }
   return s_.pasteboard;
 }
 

@@ -41,6 +41,9 @@ class SimEvents final : public platform::Events {
                std::optional<Pid> pid) override;
   bool postScroll(const platform::EventSource& src, const platform::ScrollEvent& event,
                   std::optional<Pid> pid) override;
+  // Fails, as key events do, when "key" events cannot be made.
+  bool postText(const platform::EventSource& src, std::string_view text,
+                std::optional<Pid> pid) override;
 
  private:
   State& s_;
@@ -59,7 +62,7 @@ class SimWorkspace final : public platform::Workspace {
   bool fileExists(std::string_view path) override;
   bool openApplication(std::string_view bundleUrl, bool activates,
                        OpenCompletion completion) override;
-  void activate(Pid pid, unsigned options) override;
+  bool activate(Pid pid, unsigned options) override;
 
  private:
   State& s_;
@@ -69,6 +72,9 @@ class SimPasteboard final : public platform::Pasteboard {
  public:
   explicit SimPasteboard(State& state) : s_(state) {}
   bool available() override;
+  platform::PasteAccess access() override;
+  // Reading while the access would prompt journals the prompt and reads as if the user allowed
+  // it; reading while it is denied gives every type without its data.
   std::vector<platform::PasteboardItem> items() override;
   std::int64_t changeCount() override;
   void clear() override;

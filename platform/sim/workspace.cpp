@@ -111,9 +111,11 @@ bool SimWorkspace::openApplication(std::string_view bundleUrl, bool activates,
   return made;
 }
 
-void SimWorkspace::activate(Pid pid, unsigned options) {
+bool SimWorkspace::activate(Pid pid, unsigned options) {
   auto lock = s_.look();
   s_.record("activate", {{"pid", pid}, {"options", options}});
+  const App* app = s_.desktop.app(pid);
+  return app != nullptr && !app->staysBehind;
 }
 
 }  // namespace deskhand::sim

@@ -39,7 +39,7 @@ void checkJournal(const std::vector<json>& entries) {
   static const std::map<std::string, std::vector<const char*>> kNumbers = {
       {"mouse", {"type", "x", "y", "button", "clicks"}},
       {"key", {"code"}},
-      {"scroll", {"dy", "dx"}},
+      {"scroll", {"dy", "dx", "x", "y"}},
       {"sleep", {"ms"}},
       {"action", {"result"}},
       {"set", {"result"}},

@@ -27,8 +27,12 @@ class ExpectedJournal {
   ExpectedJournal& key(int code, bool down, Json flags, Json pid) {
     return add("key", {{"code", code}, {"down", down}, {"flags", flags}, {"pid", pid}});
   }
-  ExpectedJournal& scroll(std::int64_t dy, std::int64_t dx, Json pid) {
-    return add("scroll", {{"dy", dy}, {"dx", dx}, {"pid", pid}});
+  ExpectedJournal& scroll(std::int64_t dy, std::int64_t dx, double x, double y, Json pid) {
+    return add("scroll", {{"dy", dy}, {"dx", dx}, {"x", x}, {"y", y}, {"pid", pid}});
+  }
+  // Characters carried by a key down and up of their own.
+  ExpectedJournal& text(const std::string& characters, Json pid) {
+    return add("text", {{"text", characters}, {"pid", pid}});
   }
   // transient: the contents were marked as only passing through.
   ExpectedJournal& pasteboard(const std::string& what, Json items, bool transient = false) {

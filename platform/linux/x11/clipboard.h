@@ -36,6 +36,8 @@ class X11Clipboard : public Pasteboard {
   X11Clipboard& operator=(const X11Clipboard&) = delete;
 
   bool available() override { return !gone_; }
+  // X asks nobody: any client may read the selection.
+  PasteAccess access() override { return PasteAccess::Allowed; }
   std::vector<PasteboardItem> items() override;
   // Counts the changes made by other clients only: the agent's own clear and set are not
   // changes of the user's clipboard.

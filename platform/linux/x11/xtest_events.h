@@ -22,6 +22,8 @@ class XTestEvents : public Events {
   bool postKey(const EventSource& src, const KeyEvent& event, std::optional<Pid> pid) override;
   bool postScroll(const EventSource& src, const ScrollEvent& event,
                   std::optional<Pid> pid) override;
+  // Typing pastes on X, where reading the clipboard asks nobody, so text events are never needed.
+  bool postText(const EventSource&, std::string_view, std::optional<Pid>) override { return false; }
   // A press and release of Escape at the HID level.
   bool pressEscape();
 

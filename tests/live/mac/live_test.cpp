@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
@@ -105,7 +106,9 @@ class MacApplication : public ::testing::Test {
     SKIP_WITHOUT_ACCESSIBILITY();
     ASSERT_TRUE(readable_) << Traits::kName << " never became readable";
   }
-  static Json ask(Json request) { return agent_->ask(std::move(request)); }
+  static Json ask(Json request, std::chrono::milliseconds timeout = std::chrono::seconds(20)) {
+    return agent_->ask(std::move(request), timeout);
+  }
   static pid_t pid() { return app_->pid(); }
   Json elements() { return ask({{"cmd", "elements"}, {"pid", pid()}})["els"]; }
 
@@ -184,6 +187,79 @@ TEST_F(MacTextEdit, TypePastesChineseAndEmojiAndPutsTheEarlierClipboardBack) {
   EXPECT_EQ(shellRead("pbpaste"), "copied before typing");
 }
 
+// The number a JavaScript-for-Automation expression over AppKit prints; absent when it prints
+// none (on a macOS without the property, for one). osascript runs for the same responsible
+// application as the agent, so what it reads of the pasteboard holds for the agent too.
+std::optional<long long> appKitNumber(const std::string& expression) {
+  const std::string command =
+      "osascript -l JavaScript -e 'ObjC.import(\"AppKit\"); " + expression + "' 2>/dev/null";
+  const std::string out = shellRead(command.c_str());
+  if (out.empty() || !std::isdigit(static_cast<unsigned char>(out[0]))) return std::nullopt;
+  return std::stoll(out);
+}
+
+constexpr long long kPasteAlwaysAllow = 2;
+
+// Where reading the clipboard would ask the user or is denied, "type" must neither show an
+// alert (the reply would wait for it) nor touch the clipboard: the characters go as key events.
+TEST_F(MacTextEdit, TypeWithoutPasteAccessSendsCharactersAndLeavesTheClipboardAlone) {
+  const std::optional<long long> behaviour =
+      appKitNumber("$.NSPasteboard.generalPasteboard.accessBehavior");
+  if (!behaviour || *behaviour == kPasteAlwaysAllow) {
+    GTEST_SKIP() << "paste access is allowed here (or this macOS predates it); set the terminal "
+                    "to deny in System Settings > Privacy & Security > Paste from Other Apps";
+  }
+  const auto changesBefore = appKitNumber("$.NSPasteboard.generalPasteboard.changeCount");
+  const std::string text = "无剪贴板 typing 🌍 " + std::string(30, 'z');
+  Json typed = ask({{"cmd", "type"}, {"text", text}, {"pid", pid()}}, std::chrono::seconds(10));
+  ASSERT_EQ(typed["ok"], true) << typed.dump();
+  EXPECT_EQ(appKitNumber("$.NSPasteboard.generalPasteboard.changeCount"), changesBefore);
+
+  Json found = ask({{"cmd", "find"}, {"pid", pid()}, {"text", "无剪贴板 typing"}});
+  bool shown = false;
+  for (const Json& record : found["els"]) {
+    if (shownText(record).find(text) != std::string::npos) shown = true;
+  }
+  EXPECT_TRUE(shown) << found.dump();
+}
+
+// The real pointer is parked over the menu bar; a scroll sent to TextEdit at a point inside its
+// document must scroll the document there, not whatever lies under the pointer.
+TEST_F(MacTextEdit, ScrollSentToTheProcessScrollsAtItsPoint) {
+  const auto textArea = [&] {
+    for (const Json& record : elements()) {
+      if (record.value("role", "") == "AXTextArea") return record;
+    }
+    return Json();
+  };
+  const Json area = textArea();
+  ASSERT_TRUE(area.is_object());
+  const Json point = centre(area);  // inside the visible part while the document is short
+  std::string lines;
+  for (int i = 1; i <= 120; ++i) lines += "scroll line " + std::to_string(i) + "\n";
+  ask({{"cmd", "type"}, {"text", lines}, {"pid", pid()}}, std::chrono::seconds(60));
+  ask({{"cmd", "key"}, {"keys", "cmd+up"}, {"pid", pid()}});
+  const Json before = textArea();
+  ASSERT_TRUE(before.is_object());
+  ask({{"cmd", "mouse"}, {"kind", "move"}, {"x", 5}, {"y", 5}});
+  Json scrolled = ask({{"cmd", "mouse"},
+                       {"kind", "scroll"},
+                       {"x", point["x"]},
+                       {"y", point["y"]},
+                       {"dy", -10},
+                       {"pid", pid()}});
+  ASSERT_EQ(scrolled["ok"], true);
+  // The document view moves up as it scrolls down.
+  const Json after = settle(textArea, [&](const Json& now) {
+    return now.is_object() && now["y"].get<double>() < before["y"].get<double>();
+  });
+  ASSERT_TRUE(after.is_object());
+  EXPECT_LT(after["y"].get<double>(), before["y"].get<double>()) << before << after;
+
+  ask({{"cmd", "key"}, {"keys", "cmd+a"}, {"pid", pid()}});
+  ask({{"cmd", "key"}, {"keys", "delete"}, {"pid", pid()}});
+}
+
 TEST_F(MacTextEdit, FormatMenuPathResolvesAndMenuPressesOnlyWhatWasShown) {
   Json path =
       ask({{"cmd", "menu_path"}, {"pid", pid()}, {"path", {"format", "font", "show fonts"}}});
@@ -247,6 +323,35 @@ TEST_F(MacCalculator, PressOnButtonsComputesAndTheDisplayReadsBack) {
     }
   }
   EXPECT_TRUE(shown) << listed.dump() << found.dump();
+}
+
+// An application that is not a bundle can only be activated: behind Finder, "open" must bring
+// it to the front, which a request to activate alone no longer promises.
+TEST(MacActivation, OpenBringsABackgroundApplicationToTheFront) {
+  SKIP_WITHOUT_ACCESSIBILITY();
+  RunningApplication fixture({DESKHAND_ACTIVATION_FIXTURE});
+  Agent agent;
+  std::string name;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (name.empty() && std::chrono::steady_clock::now() < deadline) {
+    for (const Json& app : agent.ask({{"cmd", "apps"}})["apps"]) {
+      if (app.value("pid", 0) == fixture.pid()) name = app.value("name", "");
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  ASSERT_FALSE(name.empty()) << "the fixture never showed up among the running applications";
+
+  ASSERT_EQ(agent.ask({{"cmd", "open"}, {"name", "Finder"}})["ok"], true);
+  const Json behind = settle(
+      [&] {
+        return agent.ask({{"cmd", "front_pid"}});
+      },
+      [&](const Json& r) { return r.value("pid", 0) != fixture.pid(); });
+  ASSERT_NE(behind.value("pid", 0), fixture.pid());
+
+  Json opened = agent.ask({{"cmd", "open"}, {"name", name}});
+  ASSERT_EQ(opened["ok"], true) << opened.dump();
+  EXPECT_EQ(agent.ask({{"cmd", "front_pid"}}).value("pid", 0), fixture.pid());
 }
 
 // Asks whoever is at the Mac to confirm or cancel; one of the four lines must come back with

@@ -7,10 +7,23 @@
 
 typedef NSString* NSPasteboardType;
 
+enum NSPasteboardAccessBehavior : NSInteger {
+  NSPasteboardAccessBehaviorDefault = 0,
+  NSPasteboardAccessBehaviorAsk = 1,
+  NSPasteboardAccessBehaviorAlwaysAllow = 2,
+  NSPasteboardAccessBehaviorAlwaysDeny = 3,
+} __attribute__((availability(macos, introduced = 15.4)));
+
 @interface NSPasteboard (DeclaredForTheTypeCheck)
 @property(readonly, copy) NSArray<NSPasteboardItem*>* pasteboardItems;
 - (NSInteger)clearContents;
 - (BOOL)writeObjects:(NSArray<id<NSPasteboardWriting>>*)objects;
+@property(readonly) NSPasteboardAccessBehavior accessBehavior
+    __attribute__((availability(macos, introduced = 15.4)));
+@end
+
+@interface NSApplication (DeclaredForTheTypeCheck)
+- (BOOL)setActivationPolicy:(NSApplicationActivationPolicy)activationPolicy;
 @end
 
 @interface NSWorkspaceOpenConfiguration : NSObject <NSCopying>

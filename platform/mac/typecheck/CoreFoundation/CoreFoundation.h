@@ -6,6 +6,7 @@
 
 typedef unsigned char Boolean;
 typedef uint8_t UInt8;
+typedef uint16_t UInt16;
 typedef int32_t SInt32;
 typedef uint32_t UInt32;
 
@@ -30,6 +31,9 @@ static inline CFRange CFRangeMake(CFIndex location, CFIndex length) {
   CFRange range = {location, length};
   return range;
 }
+
+typedef UInt16 UniChar;
+typedef unsigned long UniCharCount;
 
 typedef UInt32 CFStringEncoding;
 enum CFStringBuiltInEncodings : CFStringEncoding { kCFStringEncodingUTF8 = 0x08000100 };
@@ -73,6 +77,7 @@ Boolean CFNumberIsFloatType(CFNumberRef number);
 
 CFTypeID CFURLGetTypeID(void);
 CFStringRef CFURLGetString(CFURLRef anURL);
+CFURLRef CFURLCopyAbsoluteURL(CFURLRef relativeURL);
 
 CFTypeID CFNullGetTypeID(void);
 
