@@ -1,25 +1,21 @@
-#include "platform/linux/x11/windows.h"
-
-// Xlib's macros None and Bool are names that GoogleTest uses.
-#undef None
-#undef Bool
+#include "platform/linux/session_windows.h"
 
 #include <gtest/gtest.h>
 
 namespace deskhand::platform::linux_desktop {
 namespace {
 
-ClientWindow client(Window id, const char* name, int w, int h, bool active = false) {
+ClientWindow client(std::uint64_t id, const char* name, int w, int h, bool active = false) {
   return ClientWindow{id, name, WindowBounds{100, 100, w, h}, active};
 }
 
-std::optional<Window> picked(const std::vector<ClientWindow>& windows, const char* name,
+std::optional<std::uint64_t> picked(const std::vector<ClientWindow>& windows, const char* name,
                              std::optional<WindowBounds> extents) {
   std::optional<ClientWindow> window = pickClientWindow(windows, FrameFacts{name, extents});
   return window ? std::optional(window->id) : std::nullopt;
 }
 
-TEST(PickClientWindow, FindsTheXWindowOfAnAccessibilityWindow) {
+TEST(PickClientWindow, FindsTheSessionWindowOfAnAccessibilityWindow) {
   const WindowBounds editorSize{0, 0, 800, 600};
   const std::vector<ClientWindow> two{client(1, "Untitled - Editor", 800, 600),
                                       client(2, "Preferences", 400, 300, true)};
@@ -28,7 +24,7 @@ TEST(PickClientWindow, FindsTheXWindowOfAnAccessibilityWindow) {
     std::vector<ClientWindow> windows;
     const char* name;
     std::optional<WindowBounds> extents;
-    std::optional<Window> expected;
+    std::optional<std::uint64_t> expected;
   };
   for (const Case& c : {
            Case{"the only window, whatever it is called",
