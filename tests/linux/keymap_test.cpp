@@ -29,7 +29,8 @@ TEST(UsKeymap, GivesEveryNamedKeyItsUsKey) {
                         Case{XK_Tab, KEY_TAB}, Case{XK_space, KEY_SPACE},
                         Case{XK_bracketleft, KEY_LEFTBRACE}, Case{XK_Left, KEY_LEFT},
                         Case{XK_Shift_L, KEY_LEFTSHIFT}, Case{XK_Control_L, KEY_LEFTCTRL},
-                        Case{XK_Alt_L, KEY_LEFTALT}}) {
+                        Case{XK_Alt_L, KEY_LEFTALT}, Case{XK_KP_7, KEY_KP7},
+                        Case{XK_KP_Add, KEY_KPPLUS}}) {
     EXPECT_EQ(keymap->evdevCode(c.keysym), c.evdev) << c.keysym;
   }
   // Every key the agent names has a key on it.
@@ -43,13 +44,15 @@ TEST(UsKeymap, GivesEveryNamedKeyItsUsKey) {
 }
 
 TEST(UsKeymap, ModifiersHaveMasksOfTheirOwn) {
+  // NumLock too: it stays locked so that the keypad types digits.
   std::optional<UsKeymap> keymap = UsKeymap::build();
   ASSERT_TRUE(keymap);
   const std::uint32_t shift = keymap->modifierMask(XK_Shift_L);
   const std::uint32_t control = keymap->modifierMask(XK_Control_L);
   const std::uint32_t alt = keymap->modifierMask(XK_Alt_L);
-  EXPECT_EQ(std::set<std::uint32_t>({shift, control, alt}).size(), 3u);
-  for (std::uint32_t mask : {shift, control, alt}) {
+  const std::uint32_t numLock = keymap->numLockMask();
+  EXPECT_EQ(std::set<std::uint32_t>({shift, control, alt, numLock}).size(), 4u);
+  for (std::uint32_t mask : {shift, control, alt, numLock}) {
     EXPECT_NE(mask, 0u);
     EXPECT_EQ(mask & (mask - 1), 0u) << "one bit";
   }

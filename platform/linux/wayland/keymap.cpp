@@ -30,15 +30,24 @@ std::optional<UsKeymap> UsKeymap::build() {
 std::optional<std::uint32_t> UsKeymap::evdevCode(KeySym keysym) const {
   xkb_keymap* keymap = keymap_.get();
   constexpr xkb_keycode_t kFirstEvdev = 8;
-  for (xkb_keycode_t code = std::max(xkb_keymap_min_keycode(keymap), kFirstEvdev);
-       code <= xkb_keymap_max_keycode(keymap); ++code) {
-    const xkb_keysym_t* syms = nullptr;
-    const int count = xkb_keymap_key_get_syms_by_level(keymap, code, 0, 0, &syms);
-    for (int i = 0; i < count; ++i) {
-      if (syms[i] == keysym) return code - kFirstEvdev;
+  // The keypad's digits and symbols are its keys' second level, which NumLock selects.
+  const bool keypad = keysym >= XK_KP_Space && keysym <= XK_KP_9;
+  for (xkb_level_index_t level = 0; level < (keypad ? 2u : 1u); ++level) {
+    for (xkb_keycode_t code = std::max(xkb_keymap_min_keycode(keymap), kFirstEvdev);
+         code <= xkb_keymap_max_keycode(keymap); ++code) {
+      const xkb_keysym_t* syms = nullptr;
+      const int count = xkb_keymap_key_get_syms_by_level(keymap, code, 0, level, &syms);
+      for (int i = 0; i < count; ++i) {
+        if (syms[i] == keysym) return code - kFirstEvdev;
+      }
     }
   }
   return std::nullopt;
+}
+
+std::uint32_t UsKeymap::numLockMask() const {
+  const xkb_mod_index_t index = xkb_keymap_mod_get_index(keymap_.get(), XKB_MOD_NAME_NUM);
+  return index == XKB_MOD_INVALID ? 0 : 1u << index;
 }
 
 std::uint32_t UsKeymap::modifierMask(KeySym keysym) const {

@@ -22,11 +22,14 @@ class UsKeymap {
 
   // The keymap in the XKB text format, with its terminating NUL, as the compositor maps it.
   const std::string& text() const { return text_; }
-  // The evdev code (XKB keycode less 8) of the key whose first level is the keysym; absent when
-  // no key has it.
+  // The evdev code (XKB keycode less 8) of the key whose first level is the keysym, or for a
+  // keypad digit or symbol the keypad key that types it while NumLock is on; absent when no key
+  // has it.
   std::optional<std::uint32_t> evdevCode(KeySym keysym) const;
   // The modifier mask a held Shift, Control or Alt key sets; 0 for any other key.
   std::uint32_t modifierMask(KeySym keysym) const;
+  // The mask of NumLock, kept locked so that the keypad types digits as the named keys mean.
+  std::uint32_t numLockMask() const;
 
  private:
   struct Free {

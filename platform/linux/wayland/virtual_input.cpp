@@ -117,6 +117,7 @@ bool WaylandEvents::keyboardReady() {
   zwp_virtual_keyboard_v1_keymap(keyboard_, kKeymapFormatXkbV1, fd,
                                  static_cast<std::uint32_t>(keymap_->text().size()));
   ::close(fd);
+  zwp_virtual_keyboard_v1_modifiers(keyboard_, 0, 0, keymap_->numLockMask(), 0);
   connection_.roundtrip();
   std::this_thread::sleep_for(kKeymapSettle);
   return !connection_.gone();
@@ -129,7 +130,7 @@ void WaylandEvents::sendKey(KeySym keysym, bool down) {
   // The compositor does not follow the modifiers from the keys of a virtual keyboard: it is told.
   if (const std::uint32_t mask = keymap_->modifierMask(keysym); mask != 0) {
     modifiers_ = down ? modifiers_ | mask : modifiers_ & ~mask;
-    zwp_virtual_keyboard_v1_modifiers(keyboard_, modifiers_, 0, 0, 0);
+    zwp_virtual_keyboard_v1_modifiers(keyboard_, modifiers_, 0, keymap_->numLockMask(), 0);
   }
 }
 
