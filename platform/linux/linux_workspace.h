@@ -1,6 +1,6 @@
 // The workspace on Linux: applications are the processes with top-level windows (as the
-// session shows them) or an accessibility application, named and identified by their XDG desktop entries; the installed
-// ones are the desktop entries, shown as bundles (see desktop_entries.h).
+// session shows them) or an accessibility application, named and identified by their XDG desktop
+// entries; the installed ones are the desktop entries, shown as bundles (see desktop_entries.h).
 #pragma once
 
 #include <optional>

@@ -60,9 +60,8 @@ class LinuxBackend : public NativeBackend {
             parts_.atExit) {}
 
   Platform platform() override {
-    return Platform{accessibility_,      *parts_.events, workspace_, *parts_.pasteboard,
-                    *parts_.windows,     *parts_.screen, owner_,     clock_,
-                    mainLoop_};
+    return Platform{accessibility_, *parts_.events, workspace_, *parts_.pasteboard, *parts_.windows,
+                    *parts_.screen, owner_,         clock_,     mainLoop_};
   }
 
  private:

@@ -5,8 +5,8 @@
 namespace deskhand::platform::linux_desktop {
 
 namespace {
-// How much larger than the window its toolkit reports a client window may be: the shadow
-// margins that client-side decorations draw on each side.
+// How much larger than the window its toolkit reports a client window may be, and the other way
+// round: the shadow margins that client-side decorations draw on each side.
 constexpr int kShadowSlack = 64;
 }  // namespace
 
@@ -32,6 +32,18 @@ std::optional<ClientWindow> pickClientWindow(const std::vector<ClientWindow>& wi
   if (auto pick = only(named)) return pick;
   if (auto pick = only(sized)) return pick;
   return only(active);
+}
+
+ClientWindow withShadow(ClientWindow window, const FrameFacts& frame) {
+  if (!frame.extents) return window;
+  const int wider = frame.extents->width - window.area.width;
+  const int taller = frame.extents->height - window.area.height;
+  if (wider <= 0 || taller <= 0 || wider > 2 * kShadowSlack || taller > 2 * kShadowSlack) {
+    return window;
+  }
+  window.area = {window.area.x - wider / 2, window.area.y - taller / 2, frame.extents->width,
+                 frame.extents->height};
+  return window;
 }
 
 }  // namespace deskhand::platform::linux_desktop

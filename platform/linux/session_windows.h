@@ -61,23 +61,26 @@ class SessionWindows : public Windows {
   virtual bool activate(Pid pid) = 0;
 };
 
-// A session whose windows cannot be seen: no display, or a compositor that tells nothing.
+// A session whose windows cannot be seen: no display, or a Wayland compositor that tells nothing
+// of them.
 class UnknownWindows : public SessionWindows {
  public:
-  explicit UnknownWindows(bool relative) : relative_(relative) {}
+  explicit UnknownWindows(bool wayland) : wayland_(wayland) {}
   std::optional<nlohmann::json> onScreenList() override { return std::nullopt; }
-  bool extentsRelativeToWindow() const override { return relative_; }
+  bool extentsRelativeToWindow() const override { return wayland_; }
   std::optional<Pid> activePid() override { return std::nullopt; }
   std::vector<Pid> pidsWithWindows() override { return {}; }
   std::vector<ClientWindow> windowsOf(Pid) override { return {}; }
   std::optional<std::pair<Pid, ClientWindow>> windowAt(double, double) override {
     return std::nullopt;
   }
-  WindowClues cluesOf(Pid) override { return {}; }
+  // On Wayland the applications' windows are there, only unseen: each application counts as one
+  // a user switches between, so that listing them stays of use.
+  WindowClues cluesOf(Pid) override { return WindowClues{"", "", false, wayland_}; }
   bool activate(Pid) override { return false; }
 
  private:
-  bool relative_;
+  bool wayland_;
 };
 
 // What is known of an accessibility window: its name ("" when it has none) and its size.
@@ -90,5 +93,11 @@ struct FrameFacts {
 // the application has no window or none of several can be told apart.
 std::optional<ClientWindow> pickClientWindow(const std::vector<ClientWindow>& windows,
                                              const FrameFacts& frame);
+// The window with its area grown to the size its toolkit reports, around the same centre: a
+// floating window with client-side decorations draws a shadow around what the compositor calls
+// the window, and its toolkit measures from the shadow's corner. Nobody tells the margin of each
+// side, so they are taken as equal (exact across; Adwaita's shadow, offset 3 points down, puts
+// them 3 points low). Unchanged when the toolkit reports no larger size.
+ClientWindow withShadow(ClientWindow window, const FrameFacts& frame);
 
 }  // namespace deskhand::platform::linux_desktop

@@ -24,13 +24,12 @@ TEST(UsKeymap, GivesEveryNamedKeyItsUsKey) {
     KeySym keysym;
     std::uint32_t evdev;
   };
-  for (const Case& c : {Case{XK_a, KEY_A}, Case{XK_z, KEY_Z}, Case{XK_1, KEY_1},
-                        Case{XK_Return, KEY_ENTER}, Case{XK_Escape, KEY_ESC},
-                        Case{XK_Tab, KEY_TAB}, Case{XK_space, KEY_SPACE},
-                        Case{XK_bracketleft, KEY_LEFTBRACE}, Case{XK_Left, KEY_LEFT},
-                        Case{XK_Shift_L, KEY_LEFTSHIFT}, Case{XK_Control_L, KEY_LEFTCTRL},
-                        Case{XK_Alt_L, KEY_LEFTALT}, Case{XK_KP_7, KEY_KP7},
-                        Case{XK_KP_Add, KEY_KPPLUS}}) {
+  for (const Case& c :
+       {Case{XK_a, KEY_A}, Case{XK_z, KEY_Z}, Case{XK_1, KEY_1}, Case{XK_Return, KEY_ENTER},
+        Case{XK_Escape, KEY_ESC}, Case{XK_Tab, KEY_TAB}, Case{XK_space, KEY_SPACE},
+        Case{XK_bracketleft, KEY_LEFTBRACE}, Case{XK_Left, KEY_LEFT},
+        Case{XK_Shift_L, KEY_LEFTSHIFT}, Case{XK_Control_L, KEY_LEFTCTRL},
+        Case{XK_Alt_L, KEY_LEFTALT}, Case{XK_KP_7, KEY_KP7}, Case{XK_KP_Add, KEY_KPPLUS}}) {
     EXPECT_EQ(keymap->evdevCode(c.keysym), c.evdev) << c.keysym;
   }
   // Every key the agent names has a key on it.
@@ -70,8 +69,8 @@ TEST(UsKeymap, ItsTextCompilesAloneAsTheCompositorReadsIt) {
   // A context that finds no keyboard descriptions at all: the text must need none.
   xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_DEFAULT_INCLUDES);
   ASSERT_NE(context, nullptr);
-  xkb_keymap* compiled = xkb_keymap_new_from_string(context, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
-                                                    XKB_KEYMAP_COMPILE_NO_FLAGS);
+  xkb_keymap* compiled = xkb_keymap_new_from_string(
+      context, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
   ASSERT_NE(compiled, nullptr);
   xkb_state* state = xkb_state_new(compiled);
   // Shift held: the "1" key types "!", as on a US keyboard.

@@ -10,7 +10,7 @@ ClientWindow client(std::uint64_t id, const char* name, int w, int h, bool activ
 }
 
 std::optional<std::uint64_t> picked(const std::vector<ClientWindow>& windows, const char* name,
-                             std::optional<WindowBounds> extents) {
+                                    std::optional<WindowBounds> extents) {
   std::optional<ClientWindow> window = pickClientWindow(windows, FrameFacts{name, extents});
   return window ? std::optional(window->id) : std::nullopt;
 }
@@ -45,6 +45,36 @@ TEST(PickClientWindow, FindsTheSessionWindowOfAnAccessibilityWindow) {
                 std::nullopt},
        }) {
     EXPECT_EQ(picked(c.windows, c.name, c.extents), c.expected) << c.what;
+  }
+}
+
+TEST(WithShadow, GrowsTheWindowToTheToolkitsSizeAroundItsCentre) {
+  // A floating GTK 3 window with client-side decorations under sway, as measured: the compositor
+  // places a 1415 x 732 window at 100, 50; GTK reports 1467 x 784 with the shadow.
+  const ClientWindow floating{9, "Widget Factory", WindowBounds{100, 50, 1415, 732}, true};
+  struct Case {
+    const char* what;
+    std::optional<WindowBounds> extents;
+    WindowBounds expected;
+  };
+  for (const Case& c : {
+           Case{"a shadow of 26 points on each side", WindowBounds{0, 0, 1467, 784},
+                WindowBounds{74, 24, 1467, 784}},
+           Case{"no shadow: tiled, or drawn by the compositor", WindowBounds{0, 0, 1415, 732},
+                WindowBounds{100, 50, 1415, 732}},
+           Case{"a toolkit window smaller than the compositor's", WindowBounds{0, 0, 1400, 700},
+                WindowBounds{100, 50, 1415, 732}},
+           Case{"far larger: no shadow, another window", WindowBounds{0, 0, 2000, 1200},
+                WindowBounds{100, 50, 1415, 732}},
+           Case{"size unknown", std::nullopt, WindowBounds{100, 50, 1415, 732}},
+       }) {
+    SCOPED_TRACE(c.what);
+    const ClientWindow window = withShadow(floating, FrameFacts{"", c.extents});
+    EXPECT_EQ(window.area.x, c.expected.x);
+    EXPECT_EQ(window.area.y, c.expected.y);
+    EXPECT_EQ(window.area.width, c.expected.width);
+    EXPECT_EQ(window.area.height, c.expected.height);
+    EXPECT_EQ(window.id, 9u);
   }
 }
 

@@ -8,8 +8,8 @@
 
 #include "platform/linux/atspi/a11y_bus.h"
 #include "platform/linux/atspi/reads.h"
-#include "platform/linux/glib_main_loop.h"
 #include "platform/linux/atspi/vocabulary.h"
+#include "platform/linux/glib_main_loop.h"
 
 namespace deskhand::platform::linux_desktop {
 
@@ -408,6 +408,7 @@ std::optional<ClientWindow> AtspiAccessibility::clientWindowOf(AtspiAccessible* 
       frame.extents = WindowBounds{rect->x, rect->y, rect->width, rect->height};
     }
     client = pickClientWindow(windows_.windowsOf(*pid), frame);
+    if (client) client = withShadow(*client, frame);
   }
   clientWindows_.emplace(key, client);
   return client;

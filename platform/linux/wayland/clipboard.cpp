@@ -46,9 +46,7 @@ const zwlr_data_control_device_v1_listener kDeviceListener{dataOffer, selection,
 void send(void* data, zwlr_data_control_source_v1* source, const char* type, int fd) {
   self(data)->send(source, type, fd);
 }
-void cancelled(void* data, zwlr_data_control_source_v1* source) {
-  self(data)->cancelled(source);
-}
+void cancelled(void* data, zwlr_data_control_source_v1* source) { self(data)->cancelled(source); }
 const zwlr_data_control_source_v1_listener kSourceListener{send, cancelled};
 
 // The bytes written to the pipe until the writer closes it; absent when it stays silent too long.

@@ -76,10 +76,10 @@ class WaylandClipboard : public Pasteboard {
   // Offers the compositor announced, with their types, until the next selection replaces them.
   std::map<zwlr_data_control_offer_v1*, std::vector<std::string>> offers_;
   zwlr_data_control_offer_v1* selection_ = nullptr;
-  std::uint64_t selectionSerial_ = 0;  // grows with every selection event
+  std::uint64_t selectionSerial_ = 0;              // grows with every selection event
   zwlr_data_control_source_v1* source_ = nullptr;  // ours, while it is the selection
   Contents contents_;                              // what source_ serves
-  OwnChange pending_ = OwnChange::Nothing;            // our request whose selection event is due
+  OwnChange pending_ = OwnChange::Nothing;         // our request whose selection event is due
   std::atomic<std::int64_t> changes_{0};
   std::atomic<bool> finished_{false};
   std::atomic<bool> owned_{false};  // source_ is set; read by waitWhileOwned's thread

@@ -97,8 +97,8 @@ WaylandConnection::~WaylandConnection() {
   if (wake_ >= 0) ::close(wake_);
 }
 
-void WaylandConnection::announce(wl_registry* registry, std::uint32_t name,
-                                 const char* interface, std::uint32_t version) {
+void WaylandConnection::announce(wl_registry* registry, std::uint32_t name, const char* interface,
+                                 std::uint32_t version) {
   const std::string_view offered(interface);
   if (offered == wl_seat_interface.name && seat_ == nullptr) {
     seat_ = bind<wl_seat>(registry, name, &wl_seat_interface, version, kSeatVersion);
@@ -108,8 +108,8 @@ void WaylandConnection::announce(wl_registry* registry, std::uint32_t name,
       outputs_.push_back(std::make_unique<Output>(Output{this, output, nullptr, {}}));
     }
   } else if (offered == zxdg_output_manager_v1_interface.name) {
-    outputManager_ = bind<zxdg_output_manager_v1>(
-        registry, name, &zxdg_output_manager_v1_interface, version, kXdgOutputVersion);
+    outputManager_ = bind<zxdg_output_manager_v1>(registry, name, &zxdg_output_manager_v1_interface,
+                                                  version, kXdgOutputVersion);
   } else if (offered == zwlr_virtual_pointer_manager_v1_interface.name) {
     pointerManager_ = bind<zwlr_virtual_pointer_manager_v1>(
         registry, name, &zwlr_virtual_pointer_manager_v1_interface, version, 1);

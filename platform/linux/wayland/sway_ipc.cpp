@@ -160,12 +160,12 @@ std::optional<nlohmann::json> SwayWindows::onScreenList() {
   for (const SwayView& view : swayViews(*tree)) {
     if (!view.visible) continue;
     const WindowBounds& b = view.rect;
-    list.push_back({{"kCGWindowOwnerPID", view.pid},
-                    {"kCGWindowLayer", 0},
-                    {"kCGWindowNumber", view.id},
-                    {"kCGWindowName", view.name},
-                    {"kCGWindowBounds",
-                     {{"X", b.x}, {"Y", b.y}, {"Width", b.width}, {"Height", b.height}}}});
+    list.push_back(
+        {{"kCGWindowOwnerPID", view.pid},
+         {"kCGWindowLayer", 0},
+         {"kCGWindowNumber", view.id},
+         {"kCGWindowName", view.name},
+         {"kCGWindowBounds", {{"X", b.x}, {"Y", b.y}, {"Width", b.width}, {"Height", b.height}}}});
   }
   return list;
 }

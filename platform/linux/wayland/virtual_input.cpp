@@ -98,8 +98,8 @@ std::uint32_t WaylandEvents::now() const {
 
 bool WaylandEvents::pointerReady() {
   if (pointer_ == nullptr && !connection_.gone() && connection_.pointerManager() != nullptr) {
-    pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(
-        connection_.pointerManager(), connection_.seat());
+    pointer_ = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(connection_.pointerManager(),
+                                                                      connection_.seat());
   }
   return pointer_ != nullptr && !connection_.gone();
 }
@@ -147,8 +147,7 @@ void WaylandEvents::withFlags(std::optional<EventFlags> flags, Send&& send) {
   for (auto it = pressed.rbegin(); it != pressed.rend(); ++it) sendKey(*it, false);
 }
 
-bool WaylandEvents::postMouse(const EventSource&, const MouseEvent& event,
-                              std::optional<Pid> pid) {
+bool WaylandEvents::postMouse(const EventSource&, const MouseEvent& event, std::optional<Pid> pid) {
   if (noInput()) return false;
   if (pid) {
     auto window = windows_.windowAt(event.at.x, event.at.y);
