@@ -181,12 +181,15 @@ void WaylandClipboard::select(Contents contents) {
       types.push_back(type);
       zwlr_data_control_source_v1_offer(source, type.c_str());
     };
+    // The entries' own types first, in their order: a restore offers what was there as it was.
+    bool plainText = false;
     for (const PasteboardEntry& entry : *contents) {
       if (!entry.data) continue;
       offer(entry.type);
-      if (entry.type == kPlainText) {
-        for (const char* text : kTextTypes) offer(text);
-      }
+      plainText = plainText || entry.type == kPlainText;
+    }
+    if (plainText) {
+      for (const char* text : kTextTypes) offer(text);
     }
   } else if (selection_ == nullptr && source_ == nullptr) {
     return;  // nothing to clear, and the compositor would say nothing
