@@ -44,9 +44,7 @@ class NoEvents : public Events {
   bool postScroll(const EventSource&, const ScrollEvent&, std::optional<Pid>) override {
     return false;
   }
-  bool postText(const EventSource&, std::string_view, std::optional<Pid>) override {
-    return false;
-  }
+  bool postText(const EventSource&, std::string_view, std::optional<Pid>) override { return false; }
 
  private:
   NoInput why_;

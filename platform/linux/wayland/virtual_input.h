@@ -35,9 +35,7 @@ class WaylandEvents : public Events {
                   std::optional<Pid> pid) override;
   // Typing pastes through data control, where reading the clipboard asks nobody, so text events
   // are not made.
-  bool postText(const EventSource&, std::string_view, std::optional<Pid>) override {
-    return false;
-  }
+  bool postText(const EventSource&, std::string_view, std::optional<Pid>) override { return false; }
   // A press and release of Escape.
   bool pressEscape();
 
