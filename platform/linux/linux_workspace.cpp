@@ -24,10 +24,10 @@ std::string readFirstLine(const fs::path& file) {
   return line;
 }
 
-ProcessClues processClues(Pid pid, const WmClass& wmClass) {
+ProcessClues processClues(Pid pid, const WindowClues& windows) {
   const fs::path proc = fs::path("/proc") / std::to_string(pid);
   std::error_code error;
-  ProcessClues clues{wmClass.instance, wmClass.className, "", ""};
+  ProcessClues clues{windows.instance, windows.className, "", ""};
   clues.executable = fs::read_symlink(proc / "exe", error).filename().string();
   std::ifstream cmdline(proc / "cmdline");
   std::string argv0;
@@ -42,8 +42,8 @@ bool processExists(Pid pid) {
 
 }  // namespace
 
-LinuxWorkspace::LinuxWorkspace(X11Display* display, AtspiSession& session)
-    : display_(display), session_(session) {}
+LinuxWorkspace::LinuxWorkspace(SessionWindows& windows, AtspiSession& session)
+    : windows_(windows), session_(session) {}
 
 void LinuxWorkspace::beginRequest() {
   if (entries_ && entries_->stale()) entries_.reset();
@@ -54,36 +54,18 @@ const DesktopEntries& LinuxWorkspace::entries() {
   return *entries_;
 }
 
-std::vector<Window> LinuxWorkspace::windowsOf(Pid pid) {
-  std::vector<Window> windows;
-  if (display_ == nullptr) return windows;
-  for (Window window : display_->clientsFrontToBack()) {
-    if (display_->windowPid(window) == pid) windows.push_back(window);
-  }
-  return windows;
-}
-
-RunningApp LinuxWorkspace::describe(Pid pid, const std::vector<Window>& windows) {
+RunningApp LinuxWorkspace::describe(Pid pid, const WindowClues& clues) {
   RunningApp app;
   app.pid = pid;
-  WmClass wmClass;
-  bool hasNormalWindow = false;
-  for (Window window : windows) {
-    if (wmClass.className.empty()) wmClass = display_->windowClass(window);
-    const Atom type = display_->windowType(window);
-    hasNormalWindow = hasNormalWindow || type == None ||
-                      type == display_->atom("_NET_WM_WINDOW_TYPE_NORMAL") ||
-                      type == display_->atom("_NET_WM_WINDOW_TYPE_DIALOG");
-  }
   // Applications with an ordinary window are the ones a user switches between.
-  app.policy = hasNormalWindow ? ActivationPolicy::Regular : ActivationPolicy::Accessory;
-  const ProcessClues clues = processClues(pid, wmClass);
-  if (const DesktopEntry* entry = entries().match(clues)) {
+  app.policy = clues.hasNormalWindow ? ActivationPolicy::Regular : ActivationPolicy::Accessory;
+  const ProcessClues process = processClues(pid, clues);
+  if (const DesktopEntry* entry = entries().match(process)) {
     app.bundleId = entry->id;
     app.name = entry->name;
     app.bundleUrl = DesktopEntries::bundlePath(*entry, homeFolder());
-  } else if (!wmClass.className.empty()) {
-    app.name = wmClass.className;
+  } else if (!clues.className.empty()) {
+    app.name = clues.className;
   } else {
     std::string comm = readFirstLine(fs::path("/proc") / std::to_string(pid) / "comm");
     if (!comm.empty()) app.name = std::move(comm);
@@ -92,11 +74,9 @@ RunningApp LinuxWorkspace::describe(Pid pid, const std::vector<Window>& windows)
 }
 
 std::optional<RunningApp> LinuxWorkspace::frontmost() {
-  if (display_ == nullptr) return std::nullopt;
-  std::optional<Window> active = display_->activeWindow();
-  std::optional<Pid> pid = active ? display_->windowPid(*active) : std::nullopt;
+  std::optional<Pid> pid = windows_.activePid();
   if (!pid || !processExists(*pid)) return std::nullopt;
-  return describe(*pid, windowsOf(*pid));
+  return describe(*pid, windows_.cluesOf(*pid));
 }
 
 std::vector<RunningApp> LinuxWorkspace::running() {
@@ -106,27 +86,23 @@ std::vector<RunningApp> LinuxWorkspace::running() {
       pids.push_back(pid);
     }
   };
-  if (display_ != nullptr) {
-    for (Window window : display_->clientsInMapOrder()) {
-      if (std::optional<Pid> pid = display_->windowPid(window)) add(*pid);
-    }
-  }
+  for (Pid pid : windows_.pidsWithWindows()) add(pid);
   for (Pid pid : session_.applicationPids()) add(pid);
   std::vector<RunningApp> apps;
-  for (Pid pid : pids) apps.push_back(describe(pid, windowsOf(pid)));
+  for (Pid pid : pids) apps.push_back(describe(pid, windows_.cluesOf(pid)));
   return apps;
 }
 
 std::optional<RunningApp> LinuxWorkspace::byPid(Pid pid) {
   if (!processExists(pid)) return std::nullopt;
-  std::vector<Window> windows = windowsOf(pid);
-  if (windows.empty()) {
+  const WindowClues clues = windows_.cluesOf(pid);
+  if (!clues.hasWindows) {
     std::vector<Pid> registered = session_.applicationPids();
     if (std::find(registered.begin(), registered.end(), pid) == registered.end()) {
       return std::nullopt;
     }
   }
-  return describe(pid, windows);
+  return describe(pid, clues);
 }
 
 std::optional<std::string> LinuxWorkspace::urlForBundleIdentifier(std::string_view identifier) {
@@ -199,11 +175,6 @@ bool LinuxWorkspace::openApplication(std::string_view bundleUrl, bool activates,
   });
 }
 
-bool LinuxWorkspace::activate(Pid pid, unsigned) {
-  std::vector<Window> windows = windowsOf(pid);
-  if (!windows.empty()) display_->requestActivation(windows.front());
-  // The window manager acts on the request later, if at all: nothing here tells that it did not.
-  return true;
-}
+bool LinuxWorkspace::activate(Pid pid, unsigned) { return windows_.activate(pid); }
 
 }  // namespace deskhand::platform::linux_desktop

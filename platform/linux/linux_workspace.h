@@ -1,6 +1,6 @@
-// The workspace on Linux: applications are the processes with top-level windows (EWMH) or an
-// accessibility application, named and identified by their XDG desktop entries; the installed
-// ones are the desktop entries, shown as bundles (see desktop_entries.h).
+// The workspace on Linux: applications are the processes with top-level windows (as the
+// session shows them) or an accessibility application, named and identified by their XDG desktop
+// entries; the installed ones are the desktop entries, shown as bundles (see desktop_entries.h).
 #pragma once
 
 #include <optional>
@@ -8,15 +8,14 @@
 #include "platform/completion_thread.h"
 #include "platform/linux/atspi/session.h"
 #include "platform/linux/desktop_entries.h"
-#include "platform/linux/x11/display.h"
+#include "platform/linux/session_windows.h"
 #include "platform/platform.h"
 
 namespace deskhand::platform::linux_desktop {
 
 class LinuxWorkspace : public Workspace {
  public:
-  // display may be null (no X display: nothing has windows, nothing is frontmost).
-  LinuxWorkspace(X11Display* display, AtspiSession& session);
+  LinuxWorkspace(SessionWindows& windows, AtspiSession& session);
   // Forgets the desktop entries read before when their folders have changed since.
   void beginRequest();
 
@@ -34,11 +33,9 @@ class LinuxWorkspace : public Workspace {
 
  private:
   const DesktopEntries& entries();
-  // The pid's client windows, front to back.
-  std::vector<Window> windowsOf(Pid pid);
-  RunningApp describe(Pid pid, const std::vector<Window>& windows);
+  RunningApp describe(Pid pid, const WindowClues& clues);
 
-  X11Display* display_;
+  SessionWindows& windows_;
   AtspiSession& session_;
   std::optional<DesktopEntries> entries_;
   // Launches run here, one after another, each followed by its completion.

@@ -1,5 +1,6 @@
-// The native backend on Linux: AT-SPI2 for accessibility, X11 (EWMH, XTest) for the workspace,
-// windows and input, XDG desktop entries for applications.
+// The native backend on Linux: AT-SPI2 for accessibility on every session; the windows, input,
+// clipboard and capture of the session told at start (see session_choice.h); XDG desktop entries
+// for applications.
 #include "platform/native.h"
 
 #include <chrono>
@@ -11,38 +12,12 @@
 #include "platform/linux/atspi/session.h"
 #include "platform/linux/glib_main_loop.h"
 #include "platform/linux/linux_workspace.h"
-#include "platform/linux/x11/clipboard.h"
-#include "platform/linux/x11/display.h"
-#include "platform/linux/x11/windows.h"
-#include "platform/linux/x11/xtest_events.h"
+#include "platform/linux/session_choice.h"
 
 namespace deskhand::platform {
 
 namespace linux_desktop {
 namespace {
-
-// Without a display there is no clipboard: the pasteboard reads as empty and keeps nothing.
-class EmptyPasteboard : public Pasteboard {
- public:
-  bool available() override { return false; }
-  PasteAccess access() override { return PasteAccess::Allowed; }
-  std::vector<PasteboardItem> items() override { return {}; }
-  std::int64_t changeCount() override { return 0; }
-  void clear() override {}
-  void setString(std::string_view, bool) override {}
-  void write(const std::vector<PasteboardItem>&) override {}
-};
-
-// X has no screen-capture permission: whoever holds a connection to the display can read it.
-class X11Screen : public Screen {
- public:
-  explicit X11Screen(X11Display* display) : display_(display) {}
-  bool captureAllowed() override { return display_ != nullptr && display_->alive(); }
-  bool requestCapture() override { return captureAllowed(); }
-
- private:
-  X11Display* display_;
-};
 
 constexpr const char* kNoOwnerCheck =
     "device-owner verification is not available on this Linux desktop";
@@ -56,13 +31,6 @@ class UnavailableOwner : public Owner {
     }).detach();
   }
 };
-
-// Input reaches the desktop only through X; in a Wayland session without an X display there is
-// no way in yet, which is worth telling apart from having no display at all.
-NoInput whyNoDisplay() {
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return wayland != nullptr && *wayland != '\0' ? NoInput::UnsupportedWayland : NoInput::NoDisplay;
-}
 
 class SteadyClock : public Clock {
  public:
@@ -78,41 +46,29 @@ class SteadyClock : public Clock {
 class LinuxBackend : public NativeBackend {
  public:
   LinuxBackend()
-      : display_(X11Display::open()),
+      : parts_(openSession()),
         // Only the test that compares the two ways of reading children turns reading ahead off.
         session_(std::getenv("DESKHAND_ATSPI_ONE_BY_ONE") == nullptr),
-        accessibility_(session_, display_.get(), [this] { return events_.pressEscape(); }),
-        events_(display_.get(), whyNoDisplay()),
-        workspace_(display_.get(), session_),
-        windows_(display_.get()),
-        clipboard_(display_ != nullptr ? X11Clipboard::open() : nullptr),
-        screen_(display_.get()),
+        accessibility_(session_, *parts_.windows, parts_.pressEscape),
+        workspace_(*parts_.windows, session_),
         mainLoop_(
             [this] {
               session_.beginRequest();
               accessibility_.beginRequest();
               workspace_.beginRequest();
             },
-            [this] {
-              if (clipboard_) clipboard_->handOverToManager();
-            }) {}
+            parts_.atExit) {}
 
   Platform platform() override {
-    Pasteboard& pasteboard = clipboard_ ? static_cast<Pasteboard&>(*clipboard_) : noClipboard_;
-    return Platform{accessibility_, events_, workspace_, pasteboard, windows_,
-                    screen_,        owner_,  clock_,     mainLoop_};
+    return Platform{accessibility_, *parts_.events, workspace_, *parts_.pasteboard, *parts_.windows,
+                    *parts_.screen, owner_,         clock_,     mainLoop_};
   }
 
  private:
-  std::unique_ptr<X11Display> display_;
+  SessionParts parts_;
   AtspiSession session_;
   AtspiAccessibility accessibility_;
-  XTestEvents events_;
   LinuxWorkspace workspace_;
-  X11Windows windows_;
-  std::unique_ptr<X11Clipboard> clipboard_;
-  EmptyPasteboard noClipboard_;
-  X11Screen screen_;
   UnavailableOwner owner_;
   SteadyClock clock_;
   GlibQueueMainLoop mainLoop_;

@@ -1,4 +1,4 @@
-#include "platform/linux/x11/clipboard_keeper.h"
+#include "platform/linux/clipboard_keeper.h"
 
 #include <gtest/gtest.h>
 

@@ -79,13 +79,31 @@ TEST(ToolkitQuirks, MnemonicUnderscoresLeaveGtk4NamesOfControlsOnly) {
 TEST(ToolkitQuirks, WindowRelativeCoordinatesTakeTheClientWindowsOrigin) {
   const ToolkitQuirks gtk4 = quirksOf("GTK", "4.8.3");
   const ToolkitQuirks gtk3 = quirksOf("GAIL", "3.24.38");
+  const ToolkitQuirks qt5 = quirksOf("Qt", "5.15.8");
   const ScreenOffset origin{122, 101};
-  std::optional<ScreenOffset> offset = screenOffset(gtk4, origin);
-  ASSERT_TRUE(offset);
-  EXPECT_EQ(offset->dx, 122);
-  EXPECT_EQ(offset->dy, 101);
-  EXPECT_FALSE(screenOffset(gtk3, origin));
-  EXPECT_FALSE(screenOffset(gtk4, std::nullopt));
+  struct Case {
+    const char* what;
+    const ToolkitQuirks& quirks;
+    bool sessionRelative;
+    std::optional<ScreenOffset> origin;
+    bool offset;
+  };
+  for (const Case& c : {
+           Case{"GTK 4 on X", gtk4, false, origin, true},
+           Case{"GTK 3 on X answers in screen points", gtk3, false, origin, false},
+           Case{"GTK 3 on Wayland", gtk3, true, origin, true},
+           Case{"Qt 5 on Wayland", qt5, true, origin, true},
+           Case{"GTK 4, window unknown", gtk4, false, std::nullopt, false},
+           Case{"Wayland, window unknown", qt5, true, std::nullopt, false},
+       }) {
+    SCOPED_TRACE(c.what);
+    std::optional<ScreenOffset> offset = screenOffset(c.quirks, c.sessionRelative, c.origin);
+    ASSERT_EQ(offset.has_value(), c.offset);
+    if (offset) {
+      EXPECT_EQ(offset->dx, 122);
+      EXPECT_EQ(offset->dy, 101);
+    }
+  }
 }
 
 }  // namespace

@@ -8,8 +8,8 @@
 
 #include "platform/linux/atspi/a11y_bus.h"
 #include "platform/linux/atspi/reads.h"
-#include "platform/linux/glib_main_loop.h"
 #include "platform/linux/atspi/vocabulary.h"
+#include "platform/linux/glib_main_loop.h"
 
 namespace deskhand::platform::linux_desktop {
 
@@ -80,9 +80,9 @@ std::optional<gint> pressAction(NodeFacts& facts, AtspiAction* actions) {
 
 }  // namespace
 
-AtspiAccessibility::AtspiAccessibility(AtspiSession& session, X11Display* display,
+AtspiAccessibility::AtspiAccessibility(AtspiSession& session, SessionWindows& windows,
                                        std::function<bool()> pressEscape)
-    : session_(session), display_(display), pressEscape_(std::move(pressEscape)) {}
+    : session_(session), windows_(windows), pressEscape_(std::move(pressEscape)) {}
 
 Element AtspiAccessibility::application(Pid pid) {
   return Element(std::make_shared<AtspiElement>(session_.application(pid), Facet::Node, pid));
@@ -254,11 +254,7 @@ Value AtspiAccessibility::readSystemWide(std::string_view name) {
   return elementValue(focusedElementOf(app.get()));
 }
 
-std::optional<Pid> AtspiAccessibility::activePid() {
-  if (display_ == nullptr) return std::nullopt;
-  std::optional<Window> active = display_->activeWindow();
-  return active ? display_->windowPid(*active) : std::nullopt;
-}
+std::optional<Pid> AtspiAccessibility::activePid() { return windows_.activePid(); }
 
 Element AtspiAccessibility::focusedElementOf(AtspiAccessible* app) {
   GObjectPtr<AtspiAccessible> window = focusedWindowOf(session_, app);
@@ -348,12 +344,10 @@ Element AtspiAccessibility::elementAtPosition(const Element& root, float x, floa
   const int px = static_cast<int>(std::floor(x));
   const int py = static_cast<int>(std::floor(y));
   if (ref->facet() == Facet::SystemWide) {
-    if (display_ == nullptr) return {};
-    std::optional<Window> window = display_->clientAt(x, y);
-    std::optional<Pid> pid = window ? display_->windowPid(*window) : std::nullopt;
-    std::shared_ptr<AtspiAccessible> app = pid ? session_.application(*pid) : nullptr;
+    std::optional<std::pair<Pid, ClientWindow>> window = windows_.windowAt(x, y);
+    std::shared_ptr<AtspiAccessible> app = window ? session_.application(window->first) : nullptr;
     if (!app) return {};
-    return hitTestApplication(app.get(), px, py, display_->windowName(*window));
+    return hitTestApplication(app.get(), px, py, window->second.name);
   }
   AtspiAccessible* node = ref->node();
   if (!session_.responsive(node)) return {};
@@ -375,7 +369,7 @@ Element AtspiAccessibility::hitTestApplication(AtspiAccessible* app, int x, int 
     }
     NodeFacts facts(session_, window.get());
     if (facts.has(ATSPI_STATE_ICONIFIED)) continue;
-    // The window the X server shows there wins; else the active one; else the first.
+    // The window the session shows there wins; else the active one; else the first.
     const int score = (windowName && title(facts) == *windowName ? 2 : 0) +
                       (facts.has(ATSPI_STATE_ACTIVE) ? 1 : 0);
     if (score > bestScore) {
@@ -404,7 +398,6 @@ std::string AtspiAccessibility::title(NodeFacts& facts) {
 }
 
 std::optional<ClientWindow> AtspiAccessibility::clientWindowOf(AtspiAccessible* window) {
-  if (display_ == nullptr) return std::nullopt;
   const char* path = ATSPI_OBJECT(window)->path;
   const std::string key = busNameOf(window) + (path != nullptr ? path : "");
   if (auto known = clientWindows_.find(key); known != clientWindows_.end()) return known->second;
@@ -414,7 +407,8 @@ std::optional<ClientWindow> AtspiAccessibility::clientWindowOf(AtspiAccessible* 
     if (std::optional<AtspiRect> rect = extentsOf(session_, window)) {
       frame.extents = WindowBounds{rect->x, rect->y, rect->width, rect->height};
     }
-    client = pickClientWindow(clientWindowsOf(*display_, *pid), frame);
+    client = pickClientWindow(windows_.windowsOf(*pid), frame);
+    if (client) client = withShadow(*client, frame);
   }
   clientWindows_.emplace(key, client);
   return client;
@@ -422,11 +416,13 @@ std::optional<ClientWindow> AtspiAccessibility::clientWindowOf(AtspiAccessible* 
 
 std::optional<ScreenOffset> AtspiAccessibility::screenOffsetOf(AtspiAccessible* node) {
   const ToolkitQuirks& quirks = session_.quirks(node);
-  if (!quirks.windowRelativeCoordinates) return std::nullopt;
+  const bool sessionRelative = windows_.extentsRelativeToWindow();
+  if (!sessionRelative && !quirks.windowRelativeCoordinates) return std::nullopt;
   GObjectPtr<AtspiAccessible> window = windowAbove(session_, node);
   std::optional<ClientWindow> client = window ? clientWindowOf(window.get()) : std::nullopt;
   return screenOffset(
-      quirks, client ? std::optional(ScreenOffset{client->area.x, client->area.y}) : std::nullopt);
+      quirks, sessionRelative,
+      client ? std::optional(ScreenOffset{client->area.x, client->area.y}) : std::nullopt);
 }
 
 std::optional<AtspiRect> AtspiAccessibility::screenExtents(AtspiAccessible* node) {

@@ -12,17 +12,17 @@
 #include "platform/linux/atspi/reads.h"
 #include "platform/linux/atspi/session.h"
 #include "platform/linux/atspi/vocabulary.h"
-#include "platform/linux/x11/display.h"
-#include "platform/linux/x11/windows.h"
+#include "platform/linux/session_windows.h"
 #include "platform/platform.h"
 
 namespace deskhand::platform::linux_desktop {
 
 class AtspiAccessibility : public Accessibility {
  public:
-  // display may be null (no X display); closeMenus presses Escape for "AXCancel" and says
-  // whether the key went out.
-  AtspiAccessibility(AtspiSession& session, X11Display* display, std::function<bool()> pressEscape);
+  // windows places window-relative extents on the screen; pressEscape presses Escape for
+  // "AXCancel" and says whether the key went out.
+  AtspiAccessibility(AtspiSession& session, SessionWindows& windows,
+                     std::function<bool()> pressEscape);
 
   // Forgets what the previous request read.
   void beginRequest() {
@@ -56,9 +56,9 @@ class AtspiAccessibility : public Accessibility {
                              const std::optional<std::string>& windowName);
   // The deepest object at the screen point, starting at the object.
   Element hitTestFrom(AtspiAccessible* node, int x, int y);
-  // The name as the user reads it; a window without one takes its X window's title.
+  // The name as the user reads it; a window without one takes its session window's title.
   std::string title(NodeFacts& facts);
-  // The X client window that shows the accessibility window; remembered for the request.
+  // The session window that shows the accessibility window; remembered for the request.
   std::optional<ClientWindow> clientWindowOf(AtspiAccessible* window);
   // What turns the object's coordinates into screen coordinates; none when they are already.
   std::optional<ScreenOffset> screenOffsetOf(AtspiAccessible* node);
@@ -70,7 +70,7 @@ class AtspiAccessibility : public Accessibility {
   int cancelMenu(AtspiAccessible* node);
 
   AtspiSession& session_;
-  X11Display* display_;
+  SessionWindows& windows_;
   std::function<bool()> pressEscape_;
   struct KeptExtents {
     std::shared_ptr<AtspiAccessible> node;

@@ -377,13 +377,21 @@ Value valueOf(NodeFacts& facts) {
   if (auto answer = answered(session, node, AheadCall::Text)) {
     std::optional<std::string_view> contents = stringIn(*answer);
     if (!contents) return {};
-    return Value(withoutEmbeddedObjects(std::string(*contents)));
+    if (!contents->empty()) return Value(withoutEmbeddedObjects(std::string(*contents)));
   }
   GObjectPtr<AtspiText> text(atspi_accessible_get_text_iface(node));
   if (!text) return {};
   GErrorSlot error;
   std::string contents = takeString(atspi_text_get_text(text.get(), 0, -1, error.out()));
   if (error) return {};
+  if (contents.empty()) {
+    // GTK 4.8 on Wayland answers "" for the text up to its end (-1): only an end within the
+    // character count gives it.
+    const gint count = atspi_text_get_character_count(text.get(), error.out());
+    if (error) return {};
+    if (count > 0) contents = takeString(atspi_text_get_text(text.get(), 0, count, error.out()));
+    if (error) return {};
+  }
   return Value(withoutEmbeddedObjects(std::move(contents)));
 }
 

@@ -52,9 +52,9 @@ std::string readableName(const ToolkitQuirks& quirks, std::string name, bool tex
   return withoutMnemonics(name);
 }
 
-std::optional<ScreenOffset> screenOffset(const ToolkitQuirks& quirks,
+std::optional<ScreenOffset> screenOffset(const ToolkitQuirks& quirks, bool sessionRelative,
                                          std::optional<ScreenOffset> clientOrigin) {
-  if (!quirks.windowRelativeCoordinates) return std::nullopt;
+  if (!sessionRelative && !quirks.windowRelativeCoordinates) return std::nullopt;
   return clientOrigin;
 }
 

@@ -14,7 +14,8 @@ struct ToolkitQuirks {
   bool showingOnWindowsOnly = false;
   // GTK 4 sets SENSITIVE on what can be used but never ENABLED.
   bool sensitiveWithoutEnabled = false;
-  // GTK 4 answers extents and hit tests relative to the window, even in screen coordinates.
+  // GTK 4 answers extents and hit tests relative to the window, even in screen coordinates on
+  // X (on Wayland every toolkit does: clients do not know where their windows are).
   bool windowRelativeCoordinates = false;
   // GTK 4 offers commands beside presses as actions (a label's "clipboard.copy"), so only an
   // action named as a press is one, never merely the first.
@@ -48,10 +49,11 @@ struct ScreenOffset {
   int dx = 0;
   int dy = 0;
 };
-// What turns the object's coordinates into screen coordinates, given where its window's X
-// client window has its origin on the screen; none when the toolkit answers in screen
-// coordinates already, or when the X window is not known.
-std::optional<ScreenOffset> screenOffset(const ToolkitQuirks& quirks,
+// What turns the object's coordinates into screen coordinates, given whether the session makes
+// every toolkit answer relative to its window (Wayland) and where the session shows the
+// window's origin; none when the toolkit answers in screen coordinates already, or when the
+// window's origin is not known.
+std::optional<ScreenOffset> screenOffset(const ToolkitQuirks& quirks, bool sessionRelative,
                                          std::optional<ScreenOffset> clientOrigin);
 
 }  // namespace deskhand::platform::linux_desktop

@@ -506,7 +506,7 @@ void X11Clipboard::entrust() {
     handOverToManager();
     return;
   }
-  if (keepers_.entrust(window_, contents->front())) return;
+  if (keepers_.entrust(std::to_string(window_), contents->front())) return;
   // A keeper that failed after taking the clipboard left it to nobody.
   settle();
   bool lost = false;

@@ -22,7 +22,7 @@
 #include <thread>
 #include <vector>
 
-#include "platform/linux/x11/clipboard_keeper.h"
+#include "platform/linux/clipboard_keeper.h"
 #include "platform/platform.h"
 
 namespace deskhand::platform::linux_desktop {

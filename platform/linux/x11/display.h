@@ -11,19 +11,10 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/linux/session_windows.h"
 #include "platform/platform.h"
 
 namespace deskhand::platform::linux_desktop {
-
-struct WindowBounds {
-  int x = 0;
-  int y = 0;
-  int width = 0;
-  int height = 0;
-  bool contains(double px, double py) const {
-    return px >= x && py >= y && px < x + width && py < y + height;
-  }
-};
 
 // Xlib ends the process when the connection to the display breaks (the X server quits or
 // crashes). Instead, gone becomes true and the process goes on: after the break Xlib's own state

@@ -1,7 +1,5 @@
 #include "platform/linux/x11/windows.h"
 
-#include <cstdlib>
-
 namespace deskhand::platform::linux_desktop {
 
 namespace {
@@ -9,9 +7,6 @@ namespace {
 constexpr int kNormalLayer = 0;
 constexpr int kFloatingLayer = 3;
 constexpr int kDockLayer = 20;
-// How much larger than the window its toolkit reports a client window may be: the shadow
-// margins that client-side decorations draw on each side.
-constexpr int kShadowSlack = 64;
 }  // namespace
 
 std::optional<nlohmann::json> X11Windows::onScreenList() {
@@ -42,41 +37,77 @@ std::optional<nlohmann::json> X11Windows::onScreenList() {
   return list;
 }
 
-std::vector<ClientWindow> clientWindowsOf(X11Display& display, Pid pid) {
-  std::optional<Window> active = display.activeWindow();
-  std::vector<ClientWindow> windows;
-  for (Window window : display.clientsInMapOrder()) {
-    if (display.windowPid(window) != pid || !display.onScreen(window)) continue;
-    std::optional<WindowBounds> area = display.clientArea(window);
-    if (!area) continue;
-    windows.push_back(
-        {window, display.windowName(window).value_or(""), *area, active && *active == window});
+std::optional<Pid> X11Windows::activePid() {
+  if (display_ == nullptr) return std::nullopt;
+  std::optional<Window> active = display_->activeWindow();
+  return active ? display_->windowPid(*active) : std::nullopt;
+}
+
+std::vector<Pid> X11Windows::pidsWithWindows() {
+  std::vector<Pid> pids;
+  if (display_ == nullptr) return pids;
+  for (Window window : display_->clientsInMapOrder()) {
+    if (std::optional<Pid> pid = display_->windowPid(window)) pids.push_back(*pid);
+  }
+  return pids;
+}
+
+std::vector<Window> X11Windows::clientsOf(Pid pid) {
+  std::vector<Window> windows;
+  if (display_ == nullptr) return windows;
+  for (Window window : display_->clientsFrontToBack()) {
+    if (display_->windowPid(window) == pid) windows.push_back(window);
   }
   return windows;
 }
 
-std::optional<ClientWindow> pickClientWindow(const std::vector<ClientWindow>& windows,
-                                             const FrameFacts& frame) {
-  if (windows.size() == 1) return windows.front();
-  auto only = [](auto&& matches) -> std::optional<ClientWindow> {
-    if (matches.size() == 1) return matches.front();
-    return std::nullopt;
-  };
-  std::vector<ClientWindow> named;
-  std::vector<ClientWindow> sized;
-  std::vector<ClientWindow> active;
-  for (const ClientWindow& window : windows) {
-    if (!frame.name.empty() && window.name == frame.name) named.push_back(window);
-    // Client-side decorations may draw a shadow around what the toolkit calls the window.
-    if (frame.extents && std::abs(window.area.width - frame.extents->width) <= kShadowSlack &&
-        std::abs(window.area.height - frame.extents->height) <= kShadowSlack) {
-      sized.push_back(window);
-    }
-    if (window.active) active.push_back(window);
+ClientWindow X11Windows::describe(Window window, std::optional<Window> active) {
+  return ClientWindow{window, display_->windowName(window).value_or(""),
+                      display_->clientArea(window).value_or(WindowBounds{}),
+                      active && *active == window};
+}
+
+std::vector<ClientWindow> X11Windows::windowsOf(Pid pid) {
+  std::vector<ClientWindow> windows;
+  if (display_ == nullptr) return windows;
+  std::optional<Window> active = display_->activeWindow();
+  for (Window window : clientsOf(pid)) {
+    if (!display_->onScreen(window) || !display_->clientArea(window)) continue;
+    windows.push_back(describe(window, active));
   }
-  if (auto pick = only(named)) return pick;
-  if (auto pick = only(sized)) return pick;
-  return only(active);
+  return windows;
+}
+
+std::optional<std::pair<Pid, ClientWindow>> X11Windows::windowAt(double x, double y) {
+  if (display_ == nullptr) return std::nullopt;
+  std::optional<Window> window = display_->clientAt(x, y);
+  std::optional<Pid> pid = window ? display_->windowPid(*window) : std::nullopt;
+  if (!pid) return std::nullopt;
+  return std::pair{*pid, describe(*window, display_->activeWindow())};
+}
+
+WindowClues X11Windows::cluesOf(Pid pid) {
+  WindowClues clues;
+  for (Window window : clientsOf(pid)) {
+    clues.hasWindows = true;
+    if (clues.className.empty()) {
+      WmClass wmClass = display_->windowClass(window);
+      clues.instance = std::move(wmClass.instance);
+      clues.className = std::move(wmClass.className);
+    }
+    const Atom type = display_->windowType(window);
+    clues.hasNormalWindow = clues.hasNormalWindow || type == None ||
+                            type == display_->atom("_NET_WM_WINDOW_TYPE_NORMAL") ||
+                            type == display_->atom("_NET_WM_WINDOW_TYPE_DIALOG");
+  }
+  return clues;
+}
+
+bool X11Windows::activate(Pid pid) {
+  std::vector<Window> windows = clientsOf(pid);
+  if (!windows.empty()) display_->requestActivation(windows.front());
+  // The window manager acts on the request later, if at all: nothing here tells that it did not.
+  return true;
 }
 
 }  // namespace deskhand::platform::linux_desktop

@@ -1,46 +1,31 @@
-// The on-screen window list, front to back, in the window server's keys; and which X client
-// window shows an application's accessibility window.
+// The session's windows on X: EWMH client windows, the active window, each window's pid, name,
+// class and bounds; the on-screen list front to back in the window server's keys.
 #pragma once
 
-#include <optional>
-#include <string>
-#include <string_view>
-#include <vector>
-
+#include "platform/linux/session_windows.h"
 #include "platform/linux/x11/display.h"
-#include "platform/platform.h"
 
 namespace deskhand::platform::linux_desktop {
 
-class X11Windows : public Windows {
+class X11Windows : public SessionWindows {
  public:
+  // display may be null (no X display): nothing has windows then.
   explicit X11Windows(X11Display* display) : display_(display) {}
   std::optional<nlohmann::json> onScreenList() override;
+  // Toolkits on X answer in screen coordinates, except where their quirks say otherwise.
+  bool extentsRelativeToWindow() const override { return false; }
+  std::optional<Pid> activePid() override;
+  std::vector<Pid> pidsWithWindows() override;
+  std::vector<ClientWindow> windowsOf(Pid pid) override;
+  std::optional<std::pair<Pid, ClientWindow>> windowAt(double x, double y) override;
+  WindowClues cluesOf(Pid pid) override;
+  bool activate(Pid pid) override;
 
  private:
+  std::vector<Window> clientsOf(Pid pid);
+  ClientWindow describe(Window window, std::optional<Window> active);
+
   X11Display* display_;
 };
-
-// One top-level client window of an application, as the X server shows it.
-struct ClientWindow {
-  Window id = 0;
-  std::string name;   // _NET_WM_NAME, else WM_NAME; "" when it has neither
-  WindowBounds area;  // the client window in root coordinates (see X11Display::clientArea)
-  bool active = false;
-};
-
-// The pid's managed client windows that are on screen, in the order they were mapped.
-std::vector<ClientWindow> clientWindowsOf(X11Display& display, Pid pid);
-
-// What is known of an accessibility window: its name ("" when it has none) and its size.
-struct FrameFacts {
-  std::string name;
-  std::optional<WindowBounds> extents;
-};
-// The client window that shows the accessibility window, among the application's: the only
-// one; else the one named like it; else the one of its size; else the active one. Absent when
-// the application has no window or none of several can be told apart.
-std::optional<ClientWindow> pickClientWindow(const std::vector<ClientWindow>& windows,
-                                             const FrameFacts& frame);
 
 }  // namespace deskhand::platform::linux_desktop

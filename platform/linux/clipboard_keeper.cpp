@@ -1,4 +1,4 @@
-#include "platform/linux/x11/clipboard_keeper.h"
+#include "platform/linux/clipboard_keeper.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -87,14 +87,13 @@ struct Pipe {
 
 // Starts the keeper with its input and output on the pipes and its errors discarded: a keeper
 // that outlives the agent must not hold the streams the agent's controller reads.
-pid_t spawnKeeper(const std::string& path, unsigned long window, int input, int output) {
+pid_t spawnKeeper(const std::string& path, const std::string& from, int input, int output) {
   posix_spawn_file_actions_t actions;
   posix_spawn_file_actions_init(&actions);
   posix_spawn_file_actions_adddup2(&actions, input, 0);
   posix_spawn_file_actions_adddup2(&actions, output, 1);
   posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-  const std::string windowText = std::to_string(window);
-  char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(windowText.c_str()), nullptr};
+  char* argv[] = {const_cast<char*>(path.c_str()), const_cast<char*>(from.c_str()), nullptr};
   pid_t pid = -1;
   if (::posix_spawn(&pid, path.c_str(), &actions, nullptr, argv, environ) != 0) pid = -1;
   posix_spawn_file_actions_destroy(&actions);
@@ -136,12 +135,12 @@ std::optional<PasteboardItem> parseKeeperContents(std::string_view bytes) {
   return item;
 }
 
-bool KeeperLauncher::entrust(unsigned long window, const PasteboardItem& item) {
+bool KeeperLauncher::entrust(const std::string& from, const PasteboardItem& item) {
   const std::string path = keeperPath();
   Pipe input;
   Pipe output;
   if (path.empty() || !input.open() || !output.open()) return false;
-  const pid_t pid = spawnKeeper(path, window, input.fd[0], output.fd[1]);
+  const pid_t pid = spawnKeeper(path, from, input.fd[0], output.fd[1]);
   input.close(0);
   output.close(1);
   if (pid < 0) return false;

@@ -1,0 +1,158 @@
+#include "platform/linux/session_choice.h"
+
+#include <cstdlib>
+#include <string_view>
+
+#include "platform/linux/wayland/clipboard.h"
+#include "platform/linux/wayland/sway_ipc.h"
+#include "platform/linux/wayland/virtual_input.h"
+#include "platform/linux/x11/clipboard.h"
+#include "platform/linux/x11/windows.h"
+#include "platform/linux/x11/xtest_events.h"
+
+namespace deskhand::platform::linux_desktop {
+
+namespace {
+
+bool isSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && *value != '\0';
+}
+
+// Without a clipboard to paste through, the pasteboard reads as empty and keeps nothing.
+class EmptyPasteboard : public Pasteboard {
+ public:
+  bool available() override { return false; }
+  PasteAccess access() override { return PasteAccess::Allowed; }
+  std::vector<PasteboardItem> items() override { return {}; }
+  std::int64_t changeCount() override { return 0; }
+  void clear() override {}
+  void setString(std::string_view, bool) override {}
+  void write(const std::vector<PasteboardItem>&) override {}
+};
+
+// A session that takes no synthetic input, and why.
+class NoEvents : public Events {
+ public:
+  explicit NoEvents(NoInput why) : why_(why) {}
+  std::optional<NoInput> noInput() override { return why_; }
+  EventSource createSource() override { return EventSource(); }
+  bool postMouse(const EventSource&, const MouseEvent&, std::optional<Pid>) override {
+    return false;
+  }
+  bool postKey(const EventSource&, const KeyEvent&, std::optional<Pid>) override { return false; }
+  bool postScroll(const EventSource&, const ScrollEvent&, std::optional<Pid>) override {
+    return false;
+  }
+  bool postText(const EventSource&, std::string_view, std::optional<Pid>) override { return false; }
+
+ private:
+  NoInput why_;
+};
+
+// X has no screen-capture permission: whoever holds a connection to the display can read it.
+class X11Screen : public Screen {
+ public:
+  explicit X11Screen(X11Display* display) : display_(display) {}
+  bool captureAllowed() override { return display_ != nullptr && display_->alive(); }
+  bool requestCapture() override { return captureAllowed(); }
+
+ private:
+  X11Display* display_;
+};
+
+// On Wayland, capture is what the compositor offers to every client, or nothing.
+class WaylandScreen : public Screen {
+ public:
+  explicit WaylandScreen(WaylandConnection* connection) : connection_(connection) {}
+  bool captureAllowed() override {
+    return connection_ != nullptr && !connection_->gone() && connection_->offersScreencopy();
+  }
+  bool requestCapture() override { return captureAllowed(); }
+
+ private:
+  WaylandConnection* connection_;
+};
+
+void openX11(SessionParts& parts) {
+  parts.display = X11Display::open();
+  auto events = std::make_unique<XTestEvents>(parts.display.get(), NoInput::NoDisplay);
+  parts.pressEscape = [events = events.get()] { return events->pressEscape(); };
+  parts.events = std::move(events);
+  parts.windows = std::make_unique<X11Windows>(parts.display.get());
+  std::unique_ptr<X11Clipboard> clipboard = parts.display ? X11Clipboard::open() : nullptr;
+  if (clipboard) {
+    parts.atExit = [clipboard = clipboard.get()] { clipboard->handOverToManager(); };
+    parts.pasteboard = std::move(clipboard);
+  }
+  parts.screen = std::make_unique<X11Screen>(parts.display.get());
+}
+
+void openWlroots(SessionParts& parts) {
+  WaylandConnection& connection = *parts.wayland;
+  if (const char* sway = std::getenv("SWAYSOCK"); sway != nullptr && *sway != '\0') {
+    parts.windows = std::make_unique<SwayWindows>(sway);
+  } else {
+    parts.windows = std::make_unique<UnknownWindows>(true);
+  }
+  auto events = std::make_unique<WaylandEvents>(connection, *parts.windows);
+  parts.pressEscape = [events = events.get()] { return events->pressEscape(); };
+  parts.events = std::move(events);
+  if (std::unique_ptr<WaylandClipboard> clipboard = WaylandClipboard::open(connection)) {
+    parts.atExit = [clipboard = clipboard.get()] { clipboard->keepAfterExit(); };
+    parts.pasteboard = std::move(clipboard);
+  }
+  parts.screen = std::make_unique<WaylandScreen>(&connection);
+}
+
+}  // namespace
+
+SessionKind chooseSession(const SessionClues& clues) {
+  if (clues.compositorAnswers) {
+    return clues.wlrootsInput ? SessionKind::Wlroots : SessionKind::OtherWayland;
+  }
+  // A Wayland session whose compositor does not answer: its DISPLAY can only be XWayland's,
+  // whose events reach none of the native windows.
+  if (clues.waylandSessionType || (clues.waylandDisplay && !clues.x11Display)) {
+    return SessionKind::OtherWayland;
+  }
+  return clues.x11Display ? SessionKind::X11 : SessionKind::NoDisplay;
+}
+
+SessionParts openSession() {
+  SessionParts parts;
+  SessionClues clues;
+  clues.waylandDisplay = isSet("WAYLAND_DISPLAY");
+  clues.x11Display = isSet("DISPLAY");
+  const char* type = std::getenv("XDG_SESSION_TYPE");
+  clues.waylandSessionType = type != nullptr && std::string_view(type) == "wayland";
+  if (clues.waylandDisplay) parts.wayland = WaylandConnection::open();
+  clues.compositorAnswers = parts.wayland != nullptr;
+  clues.wlrootsInput = parts.wayland && parts.wayland->pointerManager() != nullptr &&
+                       parts.wayland->keyboardManager() != nullptr;
+  parts.kind = chooseSession(clues);
+  switch (parts.kind) {
+    case SessionKind::X11:
+      openX11(parts);
+      break;
+    case SessionKind::Wlroots:
+      openWlroots(parts);
+      break;
+    case SessionKind::OtherWayland:
+      parts.windows = std::make_unique<UnknownWindows>(true);
+      parts.events = std::make_unique<NoEvents>(NoInput::UnsupportedWayland);
+      parts.screen = std::make_unique<WaylandScreen>(parts.wayland.get());
+      break;
+    case SessionKind::NoDisplay:
+      parts.windows = std::make_unique<UnknownWindows>(false);
+      parts.events = std::make_unique<NoEvents>(NoInput::NoDisplay);
+      parts.screen = std::make_unique<X11Screen>(nullptr);
+      break;
+  }
+  if (!parts.pasteboard) parts.pasteboard = std::make_unique<EmptyPasteboard>();
+  if (!parts.pressEscape) parts.pressEscape = [] { return false; };
+  if (!parts.atExit) parts.atExit = [] {};
+  return parts;
+}
+
+}  // namespace deskhand::platform::linux_desktop

@@ -1,0 +1,50 @@
+// Which display server the agent drives, told once at start, and the parts of the backend that
+// depend on it: X11 (XTest, the CLIPBOARD selection, EWMH windows); a Wayland compositor with
+// the wlroots protocols (virtual pointer and keyboard, data control, sway's IPC for windows); any
+// other Wayland session, which is read through AT-SPI but takes no synthetic input and no paste
+// from the agent (XTest would reach only XWayland's windows there); or no display at all.
+#pragma once
+
+#include <functional>
+#include <memory>
+
+#include "platform/linux/session_windows.h"
+#include "platform/linux/wayland/connection.h"
+#include "platform/linux/x11/display.h"
+#include "platform/platform.h"
+
+namespace deskhand::platform::linux_desktop {
+
+enum class SessionKind { X11, Wlroots, OtherWayland, NoDisplay };
+
+// What the environment and the compositor tell of the session.
+struct SessionClues {
+  bool waylandDisplay = false;      // WAYLAND_DISPLAY is set
+  bool waylandSessionType = false;  // XDG_SESSION_TYPE is "wayland"
+  bool x11Display = false;          // DISPLAY is set
+  bool compositorAnswers = false;   // a compositor answered at WAYLAND_DISPLAY
+  bool wlrootsInput = false;        // it offers the virtual pointer and keyboard
+};
+
+SessionKind chooseSession(const SessionClues& clues);
+
+// The parts of the backend that depend on the session. Every pointer is set; they are
+// destroyed before the connections they use.
+struct SessionParts {
+  SessionKind kind = SessionKind::NoDisplay;
+  std::unique_ptr<X11Display> display;
+  std::unique_ptr<WaylandConnection> wayland;
+  std::unique_ptr<SessionWindows> windows;
+  std::unique_ptr<Events> events;
+  std::unique_ptr<Pasteboard> pasteboard;
+  std::unique_ptr<Screen> screen;
+  // A press and release of Escape; false when it could not be sent.
+  std::function<bool()> pressEscape;
+  // Run when input ends: what the agent serves on the clipboard must outlive it.
+  std::function<void()> atExit;
+};
+
+// Tells the session from the environment and opens what it needs.
+SessionParts openSession();
+
+}  // namespace deskhand::platform::linux_desktop

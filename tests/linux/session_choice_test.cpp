@@ -1,0 +1,43 @@
+#include "platform/linux/session_choice.h"
+
+// Xlib's macros None and Bool are names that GoogleTest uses.
+#undef None
+#undef Bool
+
+#include <gtest/gtest.h>
+
+namespace deskhand::platform::linux_desktop {
+namespace {
+
+TEST(SessionChoice, TellsTheSessionFromTheEnvironmentAndTheCompositor) {
+  struct Case {
+    const char* what;
+    SessionClues clues;
+    SessionKind expected;
+  };
+  // waylandDisplay, waylandSessionType, x11Display, compositorAnswers, wlrootsInput
+  for (const Case& c : {
+           Case{"an X session", {false, false, true, false, false}, SessionKind::X11},
+           Case{"sway", {true, true, false, true, true}, SessionKind::Wlroots},
+           // XWayland's DISPLAY must never send XTest events into a Wayland session.
+           Case{"sway with XWayland", {true, true, true, true, true}, SessionKind::Wlroots},
+           Case{"a compositor without the wlroots protocols, with XWayland",
+                {true, true, true, true, false},
+                SessionKind::OtherWayland},
+           Case{"WAYLAND_DISPLAY without a compositor, no X",
+                {true, false, false, false, false},
+                SessionKind::OtherWayland},
+           Case{"a Wayland session type whose compositor does not answer, with XWayland",
+                {false, true, true, false, false},
+                SessionKind::OtherWayland},
+           Case{"a stale WAYLAND_DISPLAY beside a real X session",
+                {true, false, true, false, false},
+                SessionKind::X11},
+           Case{"nothing at all", {false, false, false, false, false}, SessionKind::NoDisplay},
+       }) {
+    EXPECT_EQ(chooseSession(c.clues), c.expected) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace deskhand::platform::linux_desktop
