@@ -158,9 +158,14 @@ def deepest(node, point, wanted, in_gtk4, depth=0):
 
 
 def active_windows(app):
-    """The active window, or the first one showing where no window says it is active."""
+    """The active window, or the first one showing where no window says it is active. Under
+    sway, the one with the title of the window sway has focused: a seat without a keyboard
+    activates no window."""
     windows = [w for w in app if showing(w, gtk4(app))]
     active = [w for w in windows if w.getState().contains(pyatspi.STATE_ACTIVE)]
+    if os.environ.get("SWAYSOCK"):
+        focused = sway_window(app.get_process_id())
+        active = [w for w in windows if focused is not None and w.name == focused["name"]]
     return active or windows[:1]
 
 
@@ -228,7 +233,7 @@ def main(argv):
             else:
                 result = text.getOffsetAtPoint(*point)
     elif command == "title":
-        windows = [w for w in app or [] if w.getState().contains(pyatspi.STATE_ACTIVE)]
+        windows = active_windows(app) if app else []
         result = windows[0].name if windows else None
     elif command == "rects" and len(argv) == 4:
         result = []
