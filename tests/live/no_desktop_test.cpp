@@ -238,12 +238,7 @@ TEST(LiveNoDesktop, WaylandWithoutWlrootsProtocolsReadsAndRefusesToAct) {
   EXPECT_EQ(read["ok"], true) << read.dump();
   EXPECT_TRUE(recordWith(read["els"], "AXRadioButton", "Page 2").is_object()) << read.dump();
   EXPECT_EQ(agent.ask({{"cmd", "perms"}})["ax"], true);
-  for (const Json& request : kActing) {
-    const Json reply = agent.ask(request);
-    EXPECT_EQ(reply["ok"], false) << request.dump() << " " << reply.dump();
-    EXPECT_TRUE(reply["error"].is_string() && !reply["error"].get<std::string>().empty())
-        << reply.dump();
-  }
+  expectRefused(agent, "（不支持的 Wayland 会话）");
   EXPECT_EQ(agent.finish(), 0) << agent.errorText();
 }
 
