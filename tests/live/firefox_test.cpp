@@ -113,7 +113,12 @@ TEST_F(LiveFirefox, ElementsAndFindReadThePage) {
 TEST_F(LiveFirefox, ButtonIsWhereTheSessionShowsIt) {
   const Json button = recordWith(pageElements(), "AXButton", "Press me");
   ASSERT_TRUE(button.is_object());
-  const Json rects = probe({"rects", std::to_string(pid()), "Press me"});
+  // Firefox answers (-1, -1, -1, -1) for a control it has not placed yet.
+  const Json rects = settle(
+      [] {
+        return probe({"rects", std::to_string(pid()), "Press me"});
+      },
+      [](const Json& read) { return read.is_array() && !read.empty() && read[0][2] > 0; });
   ASSERT_TRUE(rects.is_array() && !rects.empty()) << rects.dump();
   const Json& rect = rects[0];
   EXPECT_NEAR(button["x"].get<double>(), rect[0].get<double>(), 1) << rects.dump();
