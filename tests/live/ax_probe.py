@@ -13,8 +13,9 @@ line.
   ax_probe.py title PID        the name of the application's active window (null: none)
   ax_probe.py rects PID NAME   the screen rectangles [x, y, w, h] of the showing objects of the
                                application's active window with this name
-  ax_probe.py window PID       under sway, the screen rectangle of the application's focused
-                               window (its surface) as sway places it (null: not under sway)
+  ax_probe.py window PID       under sway, the screen rectangles of the application's focused
+                               window as sway places it: {"rect": its container with sway's
+                               border, "surface": the surface inside} (null: not under sway)
   ax_probe.py popup X Y        whether a window has opened with its corner at the point, read
                                from X: Qt 5 keeps its popup menus out of AT-SPI
 """
@@ -240,7 +241,10 @@ def main(argv):
         for window in active_windows(app) if app else []:
             named_rects(window, argv[3], gtk4(app), *origin(app), result)
     elif command == "window":
-        result = sway_surface(int(argv[2])) if os.environ.get("SWAYSOCK") else None
+        window = sway_window(int(argv[2])) if os.environ.get("SWAYSOCK") else None
+        result = None if window is None else {
+            "rect": [window["rect"][k] for k in ("x", "y", "width", "height")],
+            "surface": sway_surface(int(argv[2]))}
     elif command == "showing":
         result = []
         for window in app or []:

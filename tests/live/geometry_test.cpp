@@ -70,16 +70,19 @@ TYPED_TEST(Placed, ControlsAreWhereTheSessionShowsThem) {
   }
 }
 
-// Under X the fixture's window, which asks for a fixed place, shows that "win" is placed right.
+// "win" is sway's rectangle of the window, with the border sway draws or without it; under X the
+// fixture's window, which asks for a fixed place, shows that "win" is placed right.
 TYPED_TEST(Placed, WindowIsWhereTheCompositorPutsIt) {
   if (!waylandSession()) GTEST_SKIP() << "sway's tree gives the window's place";
-  const Json surface = probe({"window", std::to_string(this->pid())});
-  ASSERT_TRUE(surface.is_array()) << "the window is not in sway's tree: " << surface.dump();
+  const Json placed = probe({"window", std::to_string(this->pid())});
+  ASSERT_TRUE(placed.is_object()) << "the window is not in sway's tree: " << placed.dump();
   // Away from the screen's origin, or a missing translation would go unseen.
-  ASSERT_GT(surface[0].get<double>() * surface[1].get<double>(), 0) << surface.dump();
+  const Json& surface = placed["surface"];
+  ASSERT_GT(surface[0].get<double>() * surface[1].get<double>(), 0) << placed.dump();
   const Json win = this->ask({{"cmd", "win"}, {"pid", this->pid()}});
   ASSERT_EQ(win["ok"], true) << win.dump();
-  EXPECT_TRUE(samePlace(win["win"], surface)) << win.dump() << " against " << surface.dump();
+  EXPECT_TRUE(samePlace(win["win"], placed["rect"]) || samePlace(win["win"], surface))
+      << win.dump() << " against " << placed.dump();
 }
 
 }  // namespace

@@ -21,7 +21,7 @@ namespace {
 
 // The agent run by env(1) with the given "-u NAME" removals, then NAME=VALUE assignments. The
 // runtime folder is an empty one unless one is assigned, so that no bus is found there either;
-// the surrounding session's Wayland display and sway are not inherited.
+// the surrounding session's Wayland display, sway and session type are not inherited.
 class AgentIn {
  public:
   explicit AgentIn(std::vector<std::string> environment)
@@ -43,8 +43,11 @@ class AgentIn {
 
  private:
   static std::vector<std::string> withBinary(std::vector<std::string> environment) {
-    std::vector<std::string> args{"-u",      "AT_SPI_BUS_ADDRESS", "-u", "WAYLAND_DISPLAY", "-u",
-                                  "SWAYSOCK"};
+    std::vector<std::string> args;
+    for (const char* inherited :
+         {"AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY", "SWAYSOCK", "XDG_SESSION_TYPE"}) {
+      args.insert(args.end(), {"-u", inherited});
+    }
     args.insert(args.end(), environment.begin(), environment.end());
     if (!std::any_of(environment.begin(), environment.end(), [](const std::string& entry) {
           return entry.starts_with("XDG_RUNTIME_DIR=");
