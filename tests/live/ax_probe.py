@@ -70,7 +70,14 @@ def contains(node, x, y, coords):
         component = node.queryComponent()
     except NotImplementedError:
         return True
-    return component.getExtents(coords).width < 0 or component.contains(x, y, coords)
+    extents = component.getExtents(coords)
+    if extents.width < 0:
+        return True
+    if os.environ.get("SWAYSOCK"):
+        # GTK 4's and Qt 5's own hit test under Wayland misses points that their extents hold.
+        return (extents.x <= x < extents.x + extents.width and
+                extents.y <= y < extents.y + extents.height)
+    return component.contains(x, y, coords)
 
 
 def x_window(window):
