@@ -2,21 +2,44 @@
 # Times the agent's "elements" and "find" against a pyatspi walker that reads the same
 # attributes of the same nodes and against dogtail doing the same search, on GTK 3
 # (gtk3-widget-factory, mousepad), Qt 5 (featherpad) and GTK 4 (gtk4-widget-factory) in the
-# headless desktop, alternating the three round by round. Prints per case the medians, the
-# ratios (their time / the agent's) and the agent's D-Bus calls and waits per request (a wait:
-# one call awaited alone, or one batch of calls sent together), next to the elements it listed.
+# headless X desktop and then in the headless Wayland one (sway), alternating the three round by
+# round. Prints per session and case the medians, the ratios (their time / the agent's) and the
+# agent's D-Bus calls and waits per request (a wait: one call awaited alone, or one batch of
+# calls sent together), next to the elements it listed; then per case the agent's median under
+# sway against its median under X11.
 #   bench/linux_walk.sh [path/to/deskhand] [repeats]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 agent=$(realpath "${1:-$root/build/app/deskhand}")
 repeat=${2:-10}
 [[ -x "$agent" ]] || { echo "no agent at $agent; build it first" >&2; exit 1; }
+PYTHON=/usr/bin/python3
 
-if [[ "${DESKHAND_BENCH_INSIDE:-}" != 1 ]]; then
-  DESKHAND_BENCH_INSIDE=1 exec "$root/scripts/headless-desktop" "$0" "$agent" "$repeat"
+if [[ -z "${DESKHAND_BENCH_SESSION:-}" ]]; then
+  results=$(mktemp -d)
+  trap 'rm -rf "$results"' EXIT
+  echo "under X11 (Xvfb, openbox)"
+  DESKHAND_BENCH_SESSION=x11 DESKHAND_BENCH_RESULTS="$results/x11" \
+    "$root/scripts/headless-desktop" "$0" "$agent" "$repeat"
+  echo
+  echo "under Wayland (headless sway)"
+  DESKHAND_BENCH_SESSION=sway DESKHAND_BENCH_RESULTS="$results/sway" \
+    "$root/scripts/headless-desktop" --wayland "$0" "$agent" "$repeat"
+  echo
+  "$PYTHON" -c 'import json, statistics, sys
+def medians(path):
+    return {(r["app"], r["mode"]): statistics.median(r["agent_ms"])
+            for r in map(json.loads, open(path))}
+x11, sway = medians(sys.argv[1]), medians(sys.argv[2])
+print("%-20s %-9s %9s %9s %7s" % ("application", "command", "X11 (ms)", "sway (ms)", "sway/X"))
+for case in x11:
+    if case in sway:
+        print("%-20s %-9s %9.1f %9.1f %6.2fx" % (*case, x11[case], sway[case],
+                                                  sway[case] / x11[case]))' \
+    "$results/x11" "$results/sway"
+  exit
 fi
 
-PYTHON=/usr/bin/python3
 apps=()
 shim_dir=$(mktemp -d)
 cleanup() {
@@ -67,6 +90,10 @@ for app in gtk3-widget-factory "mousepad --disable-server" featherpad gtk4-widge
     run=$(GTK_MODULES=gail:atk-bridge "$PYTHON" "$root/bench/pyatspi_walk.py" --agent "$agent" \
       --pid "$pid" --mode "$mode" --repeat "$repeat" --count-shim "$shim")
     row "${app%% *}" "$run"
+    "$PYTHON" -c 'import json, sys
+r = json.loads(sys.argv[2])
+r["app"] = sys.argv[1]
+print(json.dumps(r))' "${app%% *}" "$run" >>"$DESKHAND_BENCH_RESULTS"
   done
   kill "$pid" 2>/dev/null || true  # it may have ended by itself
 done

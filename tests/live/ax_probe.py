@@ -11,10 +11,16 @@ line.
                                pixels between its top and its first character's (null: none)
   ax_probe.py showing PID      names of the menu items on screen (an open popup menu's)
   ax_probe.py title PID        the name of the application's active window (null: none)
+  ax_probe.py rects PID NAME   the screen rectangles [x, y, w, h] of the showing objects of the
+                               application's active window with this name
+  ax_probe.py window PID       under sway, the screen rectangles of the application's focused
+                               window as sway places it: {"rect": its container with sway's
+                               border, "surface": the surface inside} (null: not under sway)
   ax_probe.py popup X Y        whether a window has opened with its corner at the point, read
                                from X: Qt 5 keeps its popup menus out of AT-SPI
 """
 import json
+import os
 import re
 import subprocess
 import sys
@@ -64,7 +70,14 @@ def contains(node, x, y, coords):
         component = node.queryComponent()
     except NotImplementedError:
         return True
-    return component.getExtents(coords).width < 0 or component.contains(x, y, coords)
+    extents = component.getExtents(coords)
+    if extents.width < 0:
+        return True
+    if os.environ.get("SWAYSOCK"):
+        # GTK 4's and Qt 5's own hit test under Wayland misses points that their extents hold.
+        return (extents.x <= x < extents.x + extents.width and
+                extents.y <= y < extents.y + extents.height)
+    return component.contains(x, y, coords)
 
 
 def x_window(window):
@@ -81,13 +94,63 @@ def active_window_origin():
     return x_window(active)[1]
 
 
-def in_coordinates_of(app, x, y):
-    """GTK 4 (up to 4.8 at least) gives every extent relative to the window whatever is asked,
-    so its points are taken relative to the active window there."""
+def sway_windows(node, pid):
+    if node.get("pid") == pid:
+        yield node
+    for child in node.get("nodes", []) + node.get("floating_nodes", []):
+        yield from sway_windows(child, pid)
+
+
+def sway_window(pid):
+    """The application's focused window in sway's tree, or its first; None when it has none."""
+    tree = json.loads(subprocess.run(["swaymsg", "-t", "get_tree"], capture_output=True,
+                                     text=True).stdout)
+    windows = list(sway_windows(tree, pid))
+    focused = [w for w in windows if w["focused"]]
+    return (focused or windows or [None])[0]
+
+
+def sway_surface(pid):
+    """The screen rectangle of the window's surface: rect places the container, window_rect the
+    surface inside it. Exact for tiled windows and for those sway decorates; a floating window
+    that draws its own shadow starts that margin further up and left."""
+    window = sway_window(pid)
+    if window is None:
+        return None
+    outer, inner = window["rect"], window["window_rect"]
+    return [outer["x"] + inner["x"], outer["y"] + inner["y"], inner["width"], inner["height"]]
+
+
+def origin(app):
+    """Where the application's extents start on the screen, and the coordinates to ask in.
+    Under Wayland every toolkit answers relative to its window whatever is asked (and Qt 5's
+    window coordinates are wrong), so screen coordinates are asked for there. GTK 4 (up to 4.8
+    at least) answers relative to its window under X too."""
+    if os.environ.get("SWAYSOCK"):
+        left, top = sway_surface(app.get_process_id())[:2]
+        return left, top, pyatspi.DESKTOP_COORDS
     if gtk4(app):
         left, top = active_window_origin()
-        return x - left, y - top, pyatspi.WINDOW_COORDS
-    return x, y, pyatspi.DESKTOP_COORDS
+        return left, top, pyatspi.WINDOW_COORDS
+    return 0, 0, pyatspi.DESKTOP_COORDS
+
+
+def in_coordinates_of(app, x, y):
+    left, top, coords = origin(app)
+    return x - left, y - top, coords
+
+
+def named_rects(node, name, in_gtk4, left, top, coords, found):
+    if not showing(node, in_gtk4):
+        return
+    if node.name == name:
+        try:
+            extents = node.queryComponent().getExtents(coords)
+            found.append([extents.x + left, extents.y + top, extents.width, extents.height])
+        except NotImplementedError:
+            pass  # no place of its own
+    for child in node:
+        named_rects(child, name, in_gtk4, left, top, coords, found)
 
 
 def deepest(node, point, wanted, in_gtk4, depth=0):
@@ -102,11 +165,20 @@ def deepest(node, point, wanted, in_gtk4, depth=0):
     return best
 
 
-def at(app, point, wanted):
-    """In the active window, or the first one showing where no window says it is active."""
+def active_windows(app):
+    """The active window, or the first one showing where no window says it is active. Under
+    sway, the one with the title of the window sway has focused: a seat without a keyboard
+    activates no window."""
     windows = [w for w in app if showing(w, gtk4(app))]
     active = [w for w in windows if w.getState().contains(pyatspi.STATE_ACTIVE)]
-    for window in active or windows[:1]:
+    if os.environ.get("SWAYSOCK"):
+        focused = sway_window(app.get_process_id())
+        active = [w for w in windows if focused is not None and w.name == focused["name"]]
+    return active or windows[:1]
+
+
+def at(app, point, wanted):
+    for window in active_windows(app):
         return deepest(window, point, wanted, gtk4(app))[0]
     return None
 
@@ -144,7 +216,8 @@ def main(argv):
     if argv[1] == "popup" and len(argv) == 4:
         print(json.dumps(popup_at(int(float(argv[2])), int(float(argv[3])))))
         return
-    command, app = argv[1], application(int(argv[2]))
+    command = argv[1]
+    app = application(int(argv[2])) if command != "window" else None
     if command in ("checked", "text", "offset", "value", "scrolled") and len(argv) == 5:
         point = in_coordinates_of(app, int(float(argv[3])), int(float(argv[4]))) if app else None
         if command == "checked":
@@ -168,14 +241,24 @@ def main(argv):
             else:
                 result = text.getOffsetAtPoint(*point)
     elif command == "title":
-        windows = [w for w in app or [] if w.getState().contains(pyatspi.STATE_ACTIVE)]
+        windows = active_windows(app) if app else []
         result = windows[0].name if windows else None
+    elif command == "rects" and len(argv) == 4:
+        result = []
+        for window in active_windows(app) if app else []:
+            named_rects(window, argv[3], gtk4(app), *origin(app), result)
+    elif command == "window":
+        window = sway_window(int(argv[2])) if os.environ.get("SWAYSOCK") else None
+        result = None if window is None else {
+            "rect": [window["rect"][k] for k in ("x", "y", "width", "height")],
+            "surface": sway_surface(int(argv[2]))}
     elif command == "showing":
         result = []
         for window in app or []:
             menu_items_showing(window, result, gtk4(app))
     else:
-        sys.exit("usage: ax_probe.py checked|text|offset|value|scrolled PID X Y | showing|title PID")
+        sys.exit("usage: ax_probe.py checked|text|offset|value|scrolled PID X Y | "
+                 "showing|title|window PID | rects PID NAME")
     print(json.dumps(result, ensure_ascii=False))
 
 

@@ -1,13 +1,15 @@
-// "type" and the user's X clipboard: whatever another program copied is there again afterwards,
-// byte for byte, however large and however many targets it has; a copy made during the paste
-// wins; and what the agent put back outlives the agent, however it ends, through the clipboard
-// manager or the keeper.
+// "type" and the user's clipboard (X's CLIPBOARD, or the Wayland compositor's): whatever another
+// program copied is there again afterwards, byte for byte, however large and however many
+// targets it has; a copy made during the paste wins; and what the agent put back outlives the
+// agent, however it ends, through the clipboard manager or the keeper. The other program is
+// xclip or the project's peer on X, wl-copy and wl-paste on Wayland.
 #include <gtest/gtest.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -21,20 +23,31 @@
 namespace deskhand::live {
 namespace {
 
-std::string xclip(const std::vector<std::string>& args) {
-  std::vector<std::string> all{"-selection", "clipboard"};
-  all.insert(all.end(), args.begin(), args.end());
-  testing::ChildProcess process("/usr/bin/xclip", all);
+// The clipboard's bytes for one target ("" when it has none).
+std::string clipboardBytes(const std::string& target) {
+  const bool wayland = waylandSession();
+  testing::ChildProcess process(
+      wayland ? "/usr/bin/wl-paste" : "/usr/bin/xclip",
+      wayland ? std::vector<std::string>{"--no-newline", "--type", target}
+              : std::vector<std::string>{"-selection", "clipboard", "-o", "-t", target});
   std::string out = process.readRest(std::chrono::seconds(20));
   process.wait();
   return out;
 }
 
-// The clipboard's bytes for one target ("" when it has none).
-std::string clipboardBytes(const std::string& target) { return xclip({"-o", "-t", target}); }
+// What the session's clipboard calls UTF-8 text.
+std::string textTarget() { return waylandSession() ? "text/plain;charset=utf-8" : "UTF8_STRING"; }
 
 std::vector<std::string> clipboardTargets() {
-  std::istringstream lines(clipboardBytes("TARGETS"));
+  std::string listed;
+  if (waylandSession()) {
+    testing::ChildProcess process("/usr/bin/wl-paste", {"--list-types"});
+    listed = process.readRest(std::chrono::seconds(20));
+    process.wait();
+  } else {
+    listed = clipboardBytes("TARGETS");
+  }
+  std::istringstream lines(listed);
   std::vector<std::string> targets;
   for (std::string line; std::getline(lines, line);) targets.push_back(line);
   return targets;
@@ -45,13 +58,13 @@ bool offers(const std::string& target) {
   return std::find(targets.begin(), targets.end(), target) != targets.end();
 }
 
-// xclip owning the clipboard with one target; it ends by itself once it loses the clipboard.
-// Ready once the clipboard gives these bytes, which no earlier test has put there.
-class XclipCopy {
+// Another program owning the clipboard with one target (xclip, or wl-copy); it ends by itself
+// once it loses the clipboard. Ready once the clipboard gives these bytes, which no earlier test
+// has put there.
+class CopiedElsewhere {
  public:
-  XclipCopy(const std::string& target, const std::string& bytes)
-      : file_(testing::writeTempFile("copied", bytes)),
-        xclip_({"xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i", file_}) {
+  CopiedElsewhere(const std::string& target, const std::string& bytes)
+      : file_(testing::writeTempFile("copied", bytes)), copier_(argv(target, file_)) {
     for (int i = 0; i < 100 && !ready_; ++i) {
       ready_ = clipboardBytes(target) == bytes;
       if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
@@ -60,12 +73,20 @@ class XclipCopy {
   bool ready() const { return ready_; }
 
  private:
+  static std::vector<std::string> argv(const std::string& target, const std::string& file) {
+    if (!waylandSession()) {
+      return {"xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i", file};
+    }
+    // wl-copy reads what it offers from its standard input; in the foreground it stays this
+    // process, which the test ends.
+    return {"/bin/sh", "-c", "exec wl-copy --foreground --type \"$0\" < \"$1\"", target, file};
+  }
   std::string file_;
-  RunningApplication xclip_;
+  RunningApplication copier_;
   bool ready_ = false;
 };
 
-// The project's clipboard peer in one of its modes, once it says "ready".
+// The project's clipboard peer (an X client) in one of its modes, once it says "ready".
 class Peer {
  public:
   Peer(const std::string& mode, const std::vector<std::pair<std::string, std::string>>& offer)
@@ -86,6 +107,34 @@ class Peer {
   }
   testing::ChildProcess process_;
   bool ready_ = false;
+};
+
+// Another client copying the moment the clipboard holds what the agent pastes (the X peer's
+// copy-during-paste, where wl-copy is the other client).
+class CopyWhenHeld {
+ public:
+  CopyWhenHeld(const std::string& held, const std::string& copied)
+      : watcher_([this, held, copied] {
+          for (int i = 0; i < 1000; ++i) {
+            if (clipboardBytes(textTarget()) == held) {
+              copy_.emplace(textTarget(), copied);
+              return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+          }
+        }) {}
+  ~CopyWhenHeld() {
+    if (watcher_.joinable()) watcher_.join();
+  }
+  // Whether the clipboard held the pasted text, and then showed the copy made.
+  bool copied() {
+    if (watcher_.joinable()) watcher_.join();
+    return copy_ && copy_->ready();
+  }
+
+ private:
+  std::optional<CopiedElsewhere> copy_;
+  std::thread watcher_;
 };
 
 std::string randomBytes(std::size_t size) {
@@ -129,7 +178,7 @@ TEST_F(LiveClipboard, TextCopiedElsewhereIsBackAfterOneTypeAndAfterThree) {
     SCOPED_TRACE(c.name);
     emptyField();
     const std::string before = std::string("copied before ") + c.name;
-    XclipCopy copied("UTF8_STRING", before);
+    CopiedElsewhere copied(textTarget(), before);
     ASSERT_TRUE(copied.ready());
     std::string expected;
     for (const std::string& text : c.typed) {
@@ -137,13 +186,13 @@ TEST_F(LiveClipboard, TextCopiedElsewhereIsBackAfterOneTypeAndAfterThree) {
       expected += text;
     }
     EXPECT_EQ(field(), expected);
-    EXPECT_EQ(clipboardBytes("UTF8_STRING"), before);
+    EXPECT_EQ(clipboardBytes(textTarget()), before);
   }
 }
 
 TEST_F(LiveClipboard, FiveMegabyteImageIsBackByteForByte) {
   const std::string image = randomBytes(5 * 1024 * 1024);
-  XclipCopy copied("image/png", image);
+  CopiedElsewhere copied("image/png", image);
   ASSERT_TRUE(copied.ready());
   type("over an image");
   EXPECT_EQ(field(), "over an image");
@@ -153,6 +202,7 @@ TEST_F(LiveClipboard, FiveMegabyteImageIsBackByteForByte) {
 }
 
 TEST_F(LiveClipboard, EveryTargetIsBackWithTheSameBytes) {
+  if (waylandSession()) GTEST_SKIP() << "the peer offering several targets is an X client";
   const std::vector<std::pair<std::string, std::string>> offered{
       {"UTF8_STRING", "plain text"},
       {"text/html", "<b>rich</b> text"},
@@ -170,21 +220,48 @@ TEST_F(LiveClipboard, EveryTargetIsBackWithTheSameBytes) {
 }
 
 TEST_F(LiveClipboard, CopyMadeDuringThePasteSurvives) {
-  XclipCopy copied("UTF8_STRING", "copied before the paste");
+  CopiedElsewhere copied(textTarget(), "copied before the paste");
   ASSERT_TRUE(copied.ready());
+  // The copy comes while the agent holds the clipboard, well inside the paste's wait: the peer
+  // copies 100 ms after the agent took it; wl-copy as soon as wl-paste sees the pasted text.
+  // Whether the field got "pasted" or the copy depends on when the toolkit asks, so it is not
+  // checked.
+  if (waylandSession()) {
+    CopyWhenHeld later("pasted", "copied during the paste");
+    type("pasted");
+    ASSERT_TRUE(later.copied()) << "the clipboard never held the pasted text";
+    EXPECT_EQ(clipboardBytes(textTarget()), "copied during the paste");
+    return;
+  }
   Peer later("copy-during-paste", {{"UTF8_STRING", "copied during the paste"}});
   ASSERT_TRUE(later.ready());
-  // The peer copies 100 ms after the agent took the clipboard, well inside the paste's wait;
-  // whether the field got "pasted" or the copy depends on when GTK asks, so it is not checked.
   type("pasted");
   EXPECT_EQ(clipboardBytes("UTF8_STRING"), "copied during the paste");
 }
 
+// With no clipboard manager, whatever was copied before is still there once the agent has
+// ended, though the program that copied it lost the clipboard to the agent's paste and quit.
+TEST(LiveClipboardExit, WhatWasCopiedBeforeOutlivesTheAgent) {
+  SKIP_WITHOUT_DESKTOP();
+  CopiedElsewhere copied(textTarget(), "kept after the agent");
+  ASSERT_TRUE(copied.ready());
+  {
+    testing::ChildProcess agent(DESKHAND_BINARY, {});
+    agent.write(R"({"cmd":"type","text":"typed"})"
+                "\n");
+    EXPECT_EQ(agent.readLine(std::chrono::seconds(10)), R"({"id":0,"ok":true})");
+    agent.closeStdin();
+    EXPECT_EQ(agent.wait(), 0);
+  }
+  EXPECT_EQ(clipboardBytes(textTarget()), "kept after the agent");
+}
+
 TEST(LiveClipboardManager, WhatTheAgentPutBackOutlivesItThroughTheManager) {
   SKIP_WITHOUT_DESKTOP();
+  if (waylandSession()) GTEST_SKIP() << "the clipboard manager's hand-over is X's";
   Peer manager("manager", {});
   ASSERT_TRUE(manager.ready());
-  XclipCopy copied("UTF8_STRING", "kept after exit");
+  CopiedElsewhere copied("UTF8_STRING", "kept after exit");
   ASSERT_TRUE(copied.ready());
   {
     testing::ChildProcess agent(DESKHAND_BINARY, {});
@@ -217,6 +294,7 @@ int keepersRunning() {
 // and stays.
 TEST(LiveClipboardStop, EveryWayOfStoppingTheAgentLeavesTheUsersClipboard) {
   SKIP_WITHOUT_DESKTOP();
+  if (waylandSession()) GTEST_SKIP() << "the peer offering several targets is an X client";
   struct Case {
     const char* name;
     int signal;       // 0: the output is closed before the reply instead
@@ -265,7 +343,7 @@ TEST(LiveClipboardStop, EveryWayOfStoppingTheAgentLeavesTheUsersClipboard) {
           << "differs, " << clipboardBytes(target).size() << " bytes against " << bytes.size();
     }
     EXPECT_EQ(keepersRunning(), 1);
-    XclipCopy later("UTF8_STRING", std::string("copied after ") + c.name);
+    CopiedElsewhere later("UTF8_STRING", std::string("copied after ") + c.name);
     ASSERT_TRUE(later.ready());
     for (int i = 0; i < 100 && keepersRunning() > 0; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));

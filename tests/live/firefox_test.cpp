@@ -108,6 +108,25 @@ TEST_F(LiveFirefox, ElementsAndFindReadThePage) {
   }
 }
 
+// The toolkit's extents, read apart from the agent and placed by the session (sway's tree under
+// sway, where Firefox answers relative to its window).
+TEST_F(LiveFirefox, ButtonIsWhereTheSessionShowsIt) {
+  const Json button = recordWith(pageElements(), "AXButton", "Press me");
+  ASSERT_TRUE(button.is_object());
+  // Firefox answers (-1, -1, -1, -1) for a control it has not placed yet.
+  const Json rects = settle(
+      [] {
+        return probe({"rects", std::to_string(pid()), "Press me"});
+      },
+      [](const Json& read) { return read.is_array() && !read.empty() && read[0][2] > 0; });
+  ASSERT_TRUE(rects.is_array() && !rects.empty()) << rects.dump();
+  const Json& rect = rects[0];
+  EXPECT_NEAR(button["x"].get<double>(), rect[0].get<double>(), 1) << rects.dump();
+  EXPECT_NEAR(button["y"].get<double>(), rect[1].get<double>(), 1) << rects.dump();
+  EXPECT_NEAR(button["w"].get<double>(), rect[2].get<double>(), 1) << rects.dump();
+  EXPECT_NEAR(button["h"].get<double>(), rect[3].get<double>(), 1) << rects.dump();
+}
+
 // The first hit test over a freshly shown page is the one Firefox answers late.
 TEST_F(LiveFirefox, AtAndPressFindTheButtonUnderThePoint) {
   const Json button = recordWith(pageElements(), "AXButton", "Press me");

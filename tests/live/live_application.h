@@ -55,7 +55,11 @@ struct WidgetFactory4 {
   static std::vector<std::string> argv() { return {"gtk4-widget-factory"}; }
 };
 struct Mousepad {
-  static std::vector<std::string> argv() { return {"mousepad", "--disable-server"}; }
+  // Settings in memory: killed, it leaves its session marked unfinished in dconf, and the next
+  // start asks in a dialog whether to restore it.
+  static std::vector<std::string> argv() {
+    return {"/usr/bin/env", "GSETTINGS_BACKEND=memory", "mousepad", "--disable-server"};
+  }
 };
 struct FeatherPad {
   // Standalone: not handed to an instance that another test left running.

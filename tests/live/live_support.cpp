@@ -10,11 +10,19 @@
 
 namespace deskhand::live {
 
-bool desktopPresent() {
-  const char* display = std::getenv("DISPLAY");
-  const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
-  return display != nullptr && display[0] != '\0' && bus != nullptr && bus[0] != '\0';
+namespace {
+bool variableSet(const char* name) {
+  const char* value = std::getenv(name);
+  return value != nullptr && value[0] != '\0';
 }
+}  // namespace
+
+bool desktopPresent() {
+  return (variableSet("DISPLAY") || variableSet("WAYLAND_DISPLAY")) &&
+         variableSet("DBUS_SESSION_BUS_ADDRESS");
+}
+
+bool waylandSession() { return variableSet("WAYLAND_DISPLAY"); }
 
 Agent::Agent() : process_(DESKHAND_BINARY, {}) {}
 

@@ -16,8 +16,11 @@ namespace deskhand::live {
 
 using Json = nlohmann::json;
 
-// True when a display and a session bus are there to read applications from.
+// True when a display (X or Wayland) and a session bus are there to read applications from.
 bool desktopPresent();
+// True in a Wayland session, where the clipboard and the windows are the compositor's; X
+// clients of XWayland beside it are not what the live tests start.
+bool waylandSession();
 
 class Agent {
  public:

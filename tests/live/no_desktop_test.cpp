@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstdlib>
 #include <nlohmann/json.hpp>
 #include <string>
 #include <thread>
@@ -18,7 +20,8 @@ namespace deskhand::live {
 namespace {
 
 // The agent run by env(1) with the given "-u NAME" removals, then NAME=VALUE assignments. The
-// runtime folder is an empty one, so that no bus is found there either.
+// runtime folder is an empty one unless one is assigned, so that no bus is found there either;
+// the surrounding session's Wayland display, sway and session type are not inherited.
 class AgentIn {
  public:
   explicit AgentIn(std::vector<std::string> environment)
@@ -40,11 +43,19 @@ class AgentIn {
 
  private:
   static std::vector<std::string> withBinary(std::vector<std::string> environment) {
-    const std::string runtime = testing::tempPath("runtime");
-    ::mkdir(runtime.c_str(), 0700);
-    std::vector<std::string> args{"-u", "AT_SPI_BUS_ADDRESS"};
+    std::vector<std::string> args;
+    for (const char* inherited :
+         {"AT_SPI_BUS_ADDRESS", "WAYLAND_DISPLAY", "SWAYSOCK", "XDG_SESSION_TYPE"}) {
+      args.insert(args.end(), {"-u", inherited});
+    }
     args.insert(args.end(), environment.begin(), environment.end());
-    args.push_back("XDG_RUNTIME_DIR=" + runtime);
+    if (!std::any_of(environment.begin(), environment.end(), [](const std::string& entry) {
+          return entry.starts_with("XDG_RUNTIME_DIR=");
+        })) {
+      const std::string runtime = testing::tempPath("runtime");
+      ::mkdir(runtime.c_str(), 0700);
+      args.push_back("XDG_RUNTIME_DIR=" + runtime);
+    }
     args.push_back(DESKHAND_BINARY);
     return args;
   }
@@ -96,12 +107,10 @@ TEST(LiveNoDesktop, AnswersEveryRequestWithoutDisplayOrBuses) {
     std::string why;  // what the error says of the missing input
   };
   for (const Setting& setting :
-       {Setting{"nothing set",
-                {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY", "-u", "DBUS_SESSION_BUS_ADDRESS"},
-                "（没有图形显示）"},
+       {Setting{
+            "nothing set", {"-u", "DISPLAY", "-u", "DBUS_SESSION_BUS_ADDRESS"}, "（没有图形显示）"},
         Setting{"a bus that is gone",
-                {"-u", "DISPLAY", "-u", "WAYLAND_DISPLAY",
-                 "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"},
+                {"-u", "DISPLAY", "DBUS_SESSION_BUS_ADDRESS=unix:path=/nonexistent/bus"},
                 "（没有图形显示）"},
         // A Wayland session without an X display: the backend sends input through X only.
         Setting{"a Wayland session",
@@ -169,6 +178,70 @@ TEST(LiveNoDesktop, DisplayGoingAwayMidSessionEndsNothing) {
   Json apps = agent.ask({{"cmd", "apps"}});
   ASSERT_TRUE(apps.is_object()) << "no answer";
   EXPECT_EQ(apps["ok"], true) << apps.dump();
+  EXPECT_EQ(agent.finish(), 0) << agent.errorText();
+}
+
+// A headless weston in a runtime folder of its own: a Wayland compositor that offers none of
+// the protocols that synthetic input and the clipboard go through on wlroots compositors.
+class PrivateWeston {
+ public:
+  PrivateWeston() : runtime_(makeRuntime()), server_(argv(runtime_)) {
+    const std::string socket = runtime_ + "/" + kSocket;
+    for (int i = 0; i < 200 && ::access(socket.c_str(), F_OK) != 0; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  // What a client of this compositor has in its environment, for env(1).
+  std::vector<std::string> environment() const {
+    std::vector<std::string> entries{"-u", "DISPLAY", "GDK_BACKEND=wayland"};
+    entries.push_back("XDG_RUNTIME_DIR=" + runtime_);
+    entries.push_back("WAYLAND_DISPLAY=" + std::string(kSocket));
+    return entries;
+  }
+
+ private:
+  static constexpr const char* kSocket = "wayland-weston";
+  static std::string makeRuntime() {
+    const std::string runtime = testing::tempPath("weston-runtime");
+    ::mkdir(runtime.c_str(), 0700);
+    return runtime;
+  }
+  static std::vector<std::string> argv(const std::string& runtime) {
+    return {"/usr/bin/env",
+            "-u",
+            "DISPLAY",
+            "-u",
+            "WAYLAND_DISPLAY",
+            "XDG_RUNTIME_DIR=" + runtime,
+            "weston",
+            "--backend=headless-backend.so",
+            std::string("--socket=") + kSocket,
+            "--idle-time=0"};
+  }
+  std::string runtime_;
+  RunningApplication server_;
+};
+
+// Where the agent cannot give input, it still reads what the session's applications show
+// through accessibility, and no acting command answers "ok" without acting.
+TEST(LiveNoDesktop, WaylandWithoutWlrootsProtocolsReadsAndRefusesToAct) {
+  if (std::getenv("DBUS_SESSION_BUS_ADDRESS") == nullptr) GTEST_SKIP() << "no session bus";
+  PrivateWeston weston;
+  std::vector<std::string> appArgv{"/usr/bin/env", "-u", "WAYLAND_DISPLAY", "-u", "SWAYSOCK"};
+  for (const std::string& entry : weston.environment()) appArgv.push_back(entry);
+  appArgv.push_back("gtk3-widget-factory");
+  RunningApplication app(appArgv);
+  AgentIn agent(weston.environment());
+  const Json read = settle(
+      [&] {
+        return agent.ask({{"cmd", "elements"}, {"pid", app.pid()}});
+      },
+      [](const Json& reply) { return reply.is_object() && !reply.value("els", Json()).empty(); });
+  ASSERT_TRUE(read.is_object()) << "no answer";
+  EXPECT_EQ(read["ok"], true) << read.dump();
+  EXPECT_TRUE(recordWith(read["els"], "AXRadioButton", "Page 2").is_object()) << read.dump();
+  EXPECT_EQ(agent.ask({{"cmd", "perms"}})["ax"], true);
+  expectRefused(agent, "（不支持的 Wayland 会话）");
   EXPECT_EQ(agent.finish(), 0) << agent.errorText();
 }
 
