@@ -64,7 +64,8 @@ std::optional<std::string> pressKeys(Platform& os, std::string_view combination,
 // Types text by pasting it, then gives the pasteboard back its earlier contents, unless another
 // program changed the pasteboard meanwhile: its contents are then left in place. Where the
 // pasteboard cannot be read without asking the user, or withholds an item's data, the text goes
-// as characters inside keyboard events instead and the pasteboard is left alone.
-void typeText(Platform& os, std::string_view text, std::optional<Pid> pid);
+// as characters inside keyboard events instead and the pasteboard is left alone. The error
+// text, absent on success: only when such events cannot be sent (a desktop that has none).
+std::optional<std::string> typeText(Platform& os, std::string_view text, std::optional<Pid> pid);
 
 }  // namespace deskhand::input

@@ -31,27 +31,30 @@ std::optional<std::vector<platform::PasteboardItem>> saveContents(Platform& os) 
 }
 
 // Sends the characters inside keyboard events, so the pasteboard is neither read nor written.
-void typeCharacters(Platform& os, std::string_view text, std::optional<Pid> pid) {
+// Stops at the first piece that cannot be sent: what follows it would arrive out of place.
+std::optional<std::string> typeCharacters(Platform& os, std::string_view text,
+                                          std::optional<Pid> pid) {
+  bool sentAny = false;
   for (const std::string& piece : text::utf16Pieces(text, platform::kMaxTextEventUnits)) {
-    os.events.postText(src, piece, pid);
+    if (!os.events.postText(src, piece, pid)) {
+      return sentAny ? "剪贴板用不了，文字按键也发不出去，只打出了前面一部分"
+                     : "剪贴板用不了，文字按键也发不出去，什么都没打";
+    }
+    sentAny = true;
     pause(os, kBetweenTextEventsMs);
   }
+  return std::nullopt;
 }
 
 }  // namespace
 
-void typeText(Platform& os, std::string_view text, std::optional<Pid> pid) {
+std::optional<std::string> typeText(Platform& os, std::string_view text, std::optional<Pid> pid) {
   // A read that asks the user would stop the agent at an alert; one that is denied gives
   // nothing to put back, and the user's clipboard would be lost.
-  if (os.pasteboard.access() != platform::PasteAccess::Allowed) {
-    typeCharacters(os, text, pid);
-    return;
-  }
+  if (os.pasteboard.access() != platform::PasteAccess::Allowed)
+    return typeCharacters(os, text, pid);
   const std::optional<std::vector<platform::PasteboardItem>> saved = saveContents(os);
-  if (!saved) {
-    typeCharacters(os, text, pid);
-    return;
-  }
+  if (!saved) return typeCharacters(os, text, pid);
   os.pasteboard.clear();
   os.pasteboard.setString(text, /*transient=*/true);
   const std::int64_t oursAt = os.pasteboard.changeCount();
@@ -60,9 +63,10 @@ void typeText(Platform& os, std::string_view text, std::optional<Pid> pid) {
   pause(os, kPasteReadMs);
   // Whatever another program copied during the paste is the user's newer clipboard; putting
   // the saved contents back over it would lose it.
-  if (os.pasteboard.changeCount() != oursAt) return;
+  if (os.pasteboard.changeCount() != oursAt) return std::nullopt;
   os.pasteboard.clear();
   if (!saved->empty()) os.pasteboard.write(*saved);
+  return std::nullopt;
 }
 
 }  // namespace deskhand::input

@@ -127,8 +127,7 @@ Json mouse(Platform& os, const Common& c, const Json& request) {
 Json type(Platform& os, const Common& c, const Json& request) {
   // Checked before the clipboard is saved, so that a refusal leaves it untouched.
   if (const auto refused = input::whyNoTyping(os)) return failure(*refused);
-  input::typeText(os, stringAt(request, "text").value_or(""), c.pid);
-  return {{"ok", true}};
+  return okOrFailure(input::typeText(os, stringAt(request, "text").value_or(""), c.pid));
 }
 
 Json key(Platform& os, const Common& c, const Json& request) {

@@ -185,15 +185,16 @@ INSTANTIATE_TEST_SUITE_P(
                                                    {"public.tiff", {{"error", true}}}}})}}}),
     [](const ::testing::TestParamInfo<WithheldCase>& info) { return info.param.name; });
 
-TEST(TypingWithoutReadingEdges, EmptyTextSendsNothingAndFailedEventsAreSkipped) {
+// Answering ok with nothing typed would send the assistant on as if the text were there.
+TEST(TypingWithoutReadingEdges, EmptyTextSendsNothingAndUnsentCharactersAreAnError) {
   PreparedDesktop empty(R"({"pasteboardAccess": "denied"})");
   EXPECT_EQ(protocol::handle(empty.os(), {{"cmd", "type"}, {"text", ""}}), (Json{{"ok", true}}));
   EXPECT_TRUE(empty.journal().empty());
 
   PreparedDesktop failing(R"({"pasteboardAccess": "denied", "failEvents": ["key"]})");
   EXPECT_EQ(protocol::handle(failing.os(), {{"cmd", "type"}, {"text", "abc"}}),
-            (Json{{"ok", true}}));
-  EXPECT_EQ(failing.journal(), ExpectedJournal().sleep(10).entries());
+            (Json{{"ok", false}, {"error", "剪贴板用不了，文字按键也发不出去，什么都没打"}}));
+  EXPECT_TRUE(failing.journal().empty());
 }
 
 }  // namespace
