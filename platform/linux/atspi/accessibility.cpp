@@ -228,7 +228,7 @@ Value AtspiAccessibility::readApplication(AtspiAccessible* app, std::string_view
       return Value(Value::Array(windows.begin(), windows.end()));
     }
     case Attribute::FocusedWindow:
-      return elementValue(elementOf(focusedWindowOf(session_, app)));
+      return elementValue(elementOf(frontWindowOf(app)));
     case Attribute::FocusedUIElement:
       return elementValue(focusedElementOf(app));
     case Attribute::MenuBar:
@@ -256,8 +256,21 @@ Value AtspiAccessibility::readSystemWide(std::string_view name) {
 
 std::optional<Pid> AtspiAccessibility::activePid() { return windows_.activePid(); }
 
+GObjectPtr<AtspiAccessible> AtspiAccessibility::frontWindowOf(AtspiAccessible* app) {
+  return focusedWindowOf(session_, app, [&]() -> std::optional<std::string> {
+    const std::optional<Pid> pid = session_.pidOf(app);
+    if (!pid) return std::nullopt;
+    const std::vector<ClientWindow> windows = windows_.windowsOf(*pid);
+    for (const ClientWindow& window : windows) {
+      if (window.active) return window.name;
+    }
+    if (windows.empty()) return std::nullopt;
+    return windows.front().name;
+  });
+}
+
 Element AtspiAccessibility::focusedElementOf(AtspiAccessible* app) {
-  GObjectPtr<AtspiAccessible> window = focusedWindowOf(session_, app);
+  GObjectPtr<AtspiAccessible> window = frontWindowOf(app);
   if (!window) return {};
   return elementOf(focusedInside(session_, window.get()));
 }

@@ -51,6 +51,9 @@ class AtspiAccessibility : public Accessibility {
   Value readSystemWide(std::string_view name);
   Value readApplication(AtspiAccessible* app, std::string_view name);
   std::optional<Pid> activePid();
+  // The application's focused window, the session's front window of it where the toolkit marks
+  // none active.
+  GObjectPtr<AtspiAccessible> frontWindowOf(AtspiAccessible* app);
   Element focusedElementOf(AtspiAccessible* app);
   Element hitTestApplication(AtspiAccessible* app, int x, int y,
                              const std::optional<std::string>& windowName);

@@ -537,15 +537,24 @@ std::vector<GObjectPtr<AtspiAccessible>> windowsOf(AtspiSession& session, AtspiA
   return windows;
 }
 
-GObjectPtr<AtspiAccessible> focusedWindowOf(AtspiSession& session, AtspiAccessible* app) {
-  std::vector<GObjectPtr<AtspiAccessible>> windows = windowsOf(session, app);
-  GObjectPtr<AtspiAccessible> shown;
-  for (auto& window : windows) {
+GObjectPtr<AtspiAccessible> focusedWindowOf(
+    AtspiSession& session, AtspiAccessible* app,
+    const std::function<std::optional<std::string>()>& sessionFrontTitle) {
+  std::vector<GObjectPtr<AtspiAccessible>> shown;
+  for (auto& window : windowsOf(session, app)) {
     StateSet states(window.get());
     if (states.has(ATSPI_STATE_ACTIVE)) return std::move(window);
-    if (!shown && !states.has(ATSPI_STATE_ICONIFIED)) shown = std::move(window);
+    if (!states.has(ATSPI_STATE_ICONIFIED)) shown.push_back(std::move(window));
   }
-  return shown;
+  if (shown.empty()) return nullptr;
+  if (const auto front = sessionFrontTitle ? sessionFrontTitle() : std::nullopt) {
+    for (auto& window : shown) {
+      if (takeString(atspi_accessible_get_name(window.get(), nullptr)) == *front) {
+        return std::move(window);
+      }
+    }
+  }
+  return std::move(shown.front());
 }
 
 GObjectPtr<AtspiAccessible> focusedInside(AtspiSession& session, AtspiAccessible* window) {

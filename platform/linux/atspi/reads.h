@@ -5,14 +5,15 @@
 
 #include <atspi/atspi.h>
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/linux/atspi/element.h"
 #include "platform/linux/atspi/session.h"
-#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/atspi/vocabulary.h"
+#include "platform/linux/gobject_ptr.h"
 #include "platform/platform.h"
 
 namespace deskhand::platform::linux_desktop {
@@ -80,8 +81,12 @@ bool menuOpen(AtspiSession& session, AtspiAccessible* menu);
 
 // The application's top-level windows (frames and dialogs) that are shown or minimised.
 std::vector<GObjectPtr<AtspiAccessible>> windowsOf(AtspiSession& session, AtspiAccessible* app);
-// The window that has the focus, else the first shown one; null when there is none.
-GObjectPtr<AtspiAccessible> focusedWindowOf(AtspiSession& session, AtspiAccessible* app);
+// The window that has the focus, else the one titled as the session's front window of the
+// application (asked only then: a session whose seat has no keyboard marks no window active),
+// else the first shown one; null when there is none.
+GObjectPtr<AtspiAccessible> focusedWindowOf(
+    AtspiSession& session, AtspiAccessible* app,
+    const std::function<std::optional<std::string>()>& sessionFrontTitle = {});
 // The focused object inside the window (the FOCUSED state), searching only what is shown.
 GObjectPtr<AtspiAccessible> focusedInside(AtspiSession& session, AtspiAccessible* window);
 GObjectPtr<AtspiAccessible> menuBarOf(AtspiSession& session, AtspiAccessible* app);
