@@ -18,7 +18,9 @@ constexpr int kDeepestExpandedWebAreaDepth = 7;
 constexpr double kMinWindowSide = 50;
 constexpr const char* kNoWindow = "这个应用没有开着的窗口";
 
-bool isBrowser(const std::string& lowerBundleId) {
+bool isBrowser(const platform::RunningApp& app) {
+  if (app.webBrowser) return true;
+  const std::string lowerBundleId = app.bundleId ? text::lower(*app.bundleId) : "";
   for (const std::string& fragment : BROWSER_IDS) {
     if (lowerBundleId.find(fragment) != std::string::npos) return true;
   }
@@ -98,8 +100,7 @@ std::string windowTitle(Platform& os, Pid pid) {
 
 std::string frontURL(Platform& os, Pid pid) {
   const auto app = os.workspace.byPid(pid);
-  const std::string bundleId = app && app->bundleId ? text::lower(*app->bundleId) : "";
-  if (!isBrowser(bundleId)) return "";
+  if (!app || !isBrowser(*app)) return "";
   const auto window = focusedWindow(os, pid);
   if (!window) return "";
   if (std::string document = ax::str(os, *window, "AXDocument"); !document.empty()) {

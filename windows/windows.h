@@ -15,7 +15,8 @@ using Json = nlohmann::json;
 using platform::Element;
 
 // Lower-case bundle-identifier fragments of browsers; filled once at start-up by
-// buildBrowserIds, read-only after.
+// buildBrowserIds, read-only after. An application is also a browser when the platform says
+// so (RunningApp::webBrowser).
 extern std::vector<std::string> BROWSER_IDS;
 void buildBrowserIds();
 
