@@ -341,6 +341,18 @@ class Changes {
   virtual void unwatch() = 0;
 };
 
+// Listens to one application's change events for exactly as long as it lives.
+class ChangeWatch {
+ public:
+  ChangeWatch(Changes& changes, Pid pid) : changes_(changes) { changes_.watch(pid); }
+  ~ChangeWatch() { changes_.unwatch(); }
+  ChangeWatch(const ChangeWatch&) = delete;
+  ChangeWatch& operator=(const ChangeWatch&) = delete;
+
+ private:
+  Changes& changes_;
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;

@@ -141,6 +141,7 @@ std::vector<Record> findElements(Platform& os, Pid pid, std::string_view text, s
 }
 
 RecordsReply findReply(Platform& os, Pid pid, std::string_view text, std::int64_t limit) {
+  windows::settlePage(os, pid);
   RecordsReply reply{{{"ok", true}}, findElements(os, pid, text, limit)};
   reply.object["app"] = apps::appInfo(os, pid);
   reply.object["title"] = windows::windowTitle(os, pid);

@@ -64,18 +64,6 @@ std::string awaited(const Condition& condition) {
   return joined;
 }
 
-// Listening lasts exactly as long as the wait, whichever way it ends.
-class Watch {
- public:
-  Watch(Platform& os, Pid pid) : os_(os) { os_.changes.watch(pid); }
-  ~Watch() { os_.changes.unwatch(); }
-  Watch(const Watch&) = delete;
-  Watch& operator=(const Watch&) = delete;
-
- private:
-  Platform& os_;
-};
-
 }  // namespace
 
 std::optional<std::string> whyNothingToWait(const Condition& condition) {
@@ -92,7 +80,7 @@ WaitReply waitFor(Platform& os, Pid pid, const Condition& given, std::int64_t ms
   if (text::norm(condition.title).empty()) condition.title.clear();
   ms = std::clamp<std::int64_t>(ms, 0, kMaxWaitMs);
 
-  const Watch watch(os, pid);
+  const platform::ChangeWatch watch(os.changes, pid);
   const double start = os.clock.nowSeconds();
   const auto waited = [&] {
     return static_cast<std::int64_t>(std::llround((os.clock.nowSeconds() - start) * 1000));

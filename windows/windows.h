@@ -22,6 +22,9 @@ void buildBrowserIds();
 
 // Title of pid's focused window; "" when it has none.
 std::string windowTitle(Platform& os, Pid pid);
+// When pid is a browser whose focused window shows a page still loading (its document busy or
+// without a size yet), waits until it has loaded, 1 s at most; returns at once otherwise.
+void settlePage(Platform& os, Pid pid);
 // Address of the page in a browser's focused window; "" otherwise.
 std::string frontURL(Platform& os, Pid pid);
 // The window record of pid's front normal window; absent when none qualifies.
