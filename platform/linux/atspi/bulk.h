@@ -14,8 +14,8 @@
 #include <unordered_map>
 #include <vector>
 
-#include "platform/linux/atspi/dbus_messages.h"
 #include "platform/linux/atspi/pipeline.h"
+#include "platform/linux/atspi/dbus_messages.h"
 #include "platform/linux/gobject_ptr.h"
 
 namespace deskhand::platform::linux_desktop {

@@ -11,8 +11,8 @@
 
 #include "platform/linux/atspi/element.h"
 #include "platform/linux/atspi/session.h"
-#include "platform/linux/atspi/vocabulary.h"
 #include "platform/linux/gobject_ptr.h"
+#include "platform/linux/atspi/vocabulary.h"
 #include "platform/platform.h"
 
 namespace deskhand::platform::linux_desktop {
