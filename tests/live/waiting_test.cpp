@@ -15,21 +15,20 @@ struct WaitingFixture {
     return {"/usr/bin/python3", DESKHAND_LIVE_WAITING_FIXTURE};
   }
 };
-using LiveWaiting = LiveApplication<WaitingFixture>;
-
-// Presses the button with this label through its own action.
-void pressButton(const std::string& label) {
-  const Json found =
-      LiveWaiting::ask({{"cmd", "find"}, {"pid", LiveWaiting::pid()}, {"text", label}});
-  const Json button = recordWith(found["els"], "AXButton", label);
-  ASSERT_TRUE(button.is_object()) << found.dump();
-  const Json pressed =
-      LiveWaiting::ask({{"cmd", "press"},
-                        {"pid", LiveWaiting::pid()},
-                        {"x", button["x"].get<double>() + button["w"].get<double>() / 2},
-                        {"y", button["y"].get<double>() + button["h"].get<double>() / 2}});
-  ASSERT_EQ(pressed["ok"], true) << pressed.dump();
-}
+class LiveWaiting : public LiveApplication<WaitingFixture> {
+ protected:
+  // Presses the button with this label through its own action.
+  static void pressButton(const std::string& label) {
+    const Json found = ask({{"cmd", "find"}, {"pid", pid()}, {"text", label}});
+    const Json button = recordWith(found["els"], "AXButton", label);
+    ASSERT_TRUE(button.is_object()) << found.dump();
+    const Json pressed = ask({{"cmd", "press"},
+                              {"pid", pid()},
+                              {"x", button["x"].get<double>() + button["w"].get<double>() / 2},
+                              {"y", button["y"].get<double>() + button["h"].get<double>() / 2}});
+    ASSERT_EQ(pressed["ok"], true) << pressed.dump();
+  }
+};
 
 TEST_F(LiveWaiting, WaitsForAButtonTheApplicationAddsLater) {
   const Json before = ask({{"cmd", "wait"}, {"pid", pid()}, {"text", "Finished"}, {"ms", 0}});
