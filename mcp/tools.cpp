@@ -240,9 +240,10 @@ std::vector<Spec> specs() {
        "key",
        Effect::acts,
        "Presses one key combination, such as \"cmd+s\", \"return\", \"shift+tab\" or \"f5\". "
-       "Modifiers: cmd, ctrl, alt (option), shift; keys: letters, digits, punctuation, return, "
-       "tab, space, delete, escape, arrows (left, right, up, down), home, end, pageup, "
-       "pagedown, f1 to f12.",
+       "Modifiers: cmd (also command, meta, super, win), ctrl, alt (option), shift; on Linux, "
+       "cmd and its other names press Ctrl, so \"cmd+s\" saves there too. Keys: letters, "
+       "digits, punctuation, return, tab, space, delete, escape, arrows (left, right, up, "
+       "down), home, end, pageup, pagedown, f1 to f12.",
        {{"keys", typed("string", "the combination, parts joined by +")},
         {"pid", pid("given: the key goes to that application only; omitted: to the whole "
                     "system.")}},
@@ -280,6 +281,29 @@ std::vector<Spec> specs() {
         {"double", typed("boolean", "press twice (a double click); false when omitted")}},
        {{"el", typed("object", "how (press, focus or event) and the element pressed")}},
        {"pid"}},
+      {"wait_for",
+       "wait",
+       Effect::reads,
+       "Waits until an application's interface answers: an element whose label, text or "
+       "placeholder contains text appears (or, with gone, no such element is left), and/or the "
+       "focused window's title contains title; matched as find_elements matches. Wakes on the "
+       "application's own change events, so it answers as soon as the interface has changed; "
+       "ms is 0 when the condition already held. Fails with an error saying what was awaited "
+       "when the time runs out. " +
+           std::string(kElementKeys),
+       {{"text", typed("string", "text of an element to wait for; give text or title or both")},
+        {"gone", typed("boolean",
+                       "true: wait until no element matches text any more; false "
+                       "when omitted")},
+        {"title", typed("string", "text the focused window's title is to contain")},
+        {"ms", typed("integer", "longest wait in milliseconds, 0 to 60000; 5000 when omitted")},
+        {"pid", pid("omitted: the frontmost application.")}},
+       cutKeys({{"ms", typed("integer", "milliseconds waited, 0 when it held at once")},
+                {"els", Json{{"type", "array"},
+                             {"items", {{"type", "object"}}},
+                             {"description", "the matching elements, when text was to appear"}}},
+                {"app", appRecord},
+                {"title", typed("string", "the focused window's title")}})},
   };
 }
 

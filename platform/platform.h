@@ -214,6 +214,9 @@ struct RunningApp {
   std::optional<std::string> name;  // the localized name
   ActivationPolicy policy = ActivationPolicy::Regular;
   std::optional<std::string> bundleUrl;  // the bundle's path
+  // The desktop's own record of the application names it a web browser (on Linux, its
+  // desktop-entry id); elsewhere false, and its bundle identifier alone tells.
+  bool webBrowser = false;
 };
 
 // The information of an application bundle; a field is present only when the bundle's
@@ -323,6 +326,33 @@ class Owner {
   virtual void evaluate(std::string_view reason, std::function<void(OwnerOutcome)> reply) = 0;
 };
 
+// Change events of applications' interfaces: what wakes a waiting loop sooner than its poll.
+class Changes {
+ public:
+  virtual ~Changes() = default;
+  // Starts listening to pid's change events (windows and elements created or removed, names,
+  // states and values changed, a window activated); one that arrives before the next wait
+  // wakes it at once. Listening ends at unwatch or at the next watch.
+  virtual void watch(Pid pid) = 0;
+  // Returns when a change event of the watched application has arrived since the last return,
+  // or after ms, whichever comes first; true when a change woke it. Without a watch, or where
+  // the application sends no events, it waits the whole ms.
+  virtual bool waitForChange(std::uint32_t ms) = 0;
+  virtual void unwatch() = 0;
+};
+
+// Listens to one application's change events for exactly as long as it lives.
+class ChangeWatch {
+ public:
+  ChangeWatch(Changes& changes, Pid pid) : changes_(changes) { changes_.watch(pid); }
+  ~ChangeWatch() { changes_.unwatch(); }
+  ChangeWatch(const ChangeWatch&) = delete;
+  ChangeWatch& operator=(const ChangeWatch&) = delete;
+
+ private:
+  Changes& changes_;
+};
+
 class Clock {
  public:
   virtual ~Clock() = default;
@@ -357,6 +387,7 @@ struct Platform {
   Owner& owner;
   Clock& clock;
   MainLoop& mainLoop;
+  Changes& changes;
 };
 
 }  // namespace platform

@@ -6,6 +6,7 @@
 #include "protocol/decode.h"
 #include "protocol/protocol.h"
 #include "reading/reading.h"
+#include "waiting/waiting.h"
 #include "windows/windows.h"
 
 namespace deskhand::protocol {
@@ -140,6 +141,21 @@ Json press(Platform& os, const Common& c, const Json& request) {
   return reading::pressAt(os, *c.pid, c.x, c.y, boolAt(request, "double", false));
 }
 
+Reply waitCommand(Platform& os, const Common& c, const Json& request) {
+  waiting::Condition condition{.text = stringAt(request, "text").value_or(""),
+                               .gone = boolAt(request, "gone", false),
+                               .title = stringAt(request, "title").value_or("")};
+  if (const auto why = waiting::whyNothingToWait(condition)) return failure(*why);
+  const auto pid = workingPid(os, c);
+  if (!pid) return failure("没有最前面的应用");
+  waiting::WaitReply waited = waiting::waitFor(
+      os, *pid, condition,
+      clampedIntegerAt(request, "ms", 0, waiting::kMaxWaitMs, waiting::kDefaultWaitMs));
+  Reply reply(std::move(waited.object));
+  reply.els = std::move(waited.els);
+  return reply;
+}
+
 }  // namespace
 
 Reply handle(Platform& os, const Json& request) {
@@ -163,6 +179,7 @@ Reply handle(Platform& os, const Json& request) {
   if (c.cmd == "open") return openCommand(os, request);
   if (c.cmd == "win") return windows::win(os, c.pid, stringAt(request, "id"));
   if (c.cmd == "press") return press(os, c, request);
+  if (c.cmd == "wait") return waitCommand(os, c, request);
   return failure("不认识的命令：" + c.cmd);
 }
 

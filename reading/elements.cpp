@@ -123,6 +123,7 @@ std::vector<Record> elements(Platform& os, Pid pid, std::int64_t limit) {
 }
 
 RecordsReply elementsReply(Platform& os, Pid pid, std::int64_t limit) {
+  windows::settlePage(os, pid);
   RecordsReply reply{{{"ok", true}}, elements(os, pid, limit)};
   reply.object["app"] = apps::appInfo(os, pid);
   reply.object["title"] = windows::windowTitle(os, pid);

@@ -15,7 +15,6 @@ namespace {
 
 // Bounds over all windows together, so a huge page cannot stall the agent.
 constexpr std::size_t kMaxNodes = 8000;
-constexpr double kTimeBudgetSeconds = 3.0;
 
 struct Entry {
   Element element;
@@ -30,12 +29,14 @@ bool searchesValue(std::string_view role) {
 }
 
 // The focused window first, then the other open, non-minimised windows in the application's
-// order, each once.
-std::vector<Element> searchRoots(Platform& os, const Element& app, std::size_t& frontCount) {
+// order, each once. listed tells whether the application gave its list of windows.
+std::vector<Element> searchRoots(Platform& os, const Element& app, std::size_t& frontCount,
+                                 bool& listed) {
   Batch batch;
   const std::size_t focusedAt = batch.add("AXFocusedWindow");
   const std::size_t windowsAt = batch.add("AXWindows");
   const std::vector<Value> values = batch.read(os, app);
+  listed = !values[windowsAt].absent();
   std::vector<Element> roots;
   if (!values[focusedAt].absent()) roots.push_back(asElement(values[focusedAt]));
   frontCount = roots.size();
@@ -56,24 +57,30 @@ std::vector<Element> searchRoots(Platform& os, const Element& app, std::size_t& 
 
 }  // namespace
 
-std::vector<Record> findElements(Platform& os, Pid pid, std::string_view text, std::int64_t limit) {
+Found findWithin(Platform& os, Pid pid, std::string_view text, std::int64_t limit,
+                 double budgetSeconds) {
+  Found found;
   const std::string query = text::norm(text);
-  if (query.empty()) return {};
+  if (query.empty()) return found;
   const Element app = axApp(os, pid);
   enableWebAX(os, pid);
   std::size_t frontCount = 0;
-  std::vector<Element> roots = searchRoots(os, app, frontCount);
-  if (roots.empty()) return {};
+  bool listed = false;
+  std::vector<Element> roots = searchRoots(os, app, frontCount, listed);
+  if (roots.empty()) {
+    found.complete = listed;
+    return found;
+  }
 
   WalkQueue<Entry> queue(kMaxNodes);
   for (std::size_t i = 0; i < roots.size(); ++i) queue.push(std::move(roots[i]), 0, i < frontCount);
-  std::vector<Record> records;
+  std::vector<Record>& records = found.records;
   std::size_t taken = 0;
   const double start = os.clock.nowSeconds();
   const auto count = [&records] { return static_cast<std::int64_t>(records.size()); };
   std::string haystack;
   while (taken < kMaxNodes && count() < limit &&
-         !(os.clock.nowSeconds() - start >= kTimeBudgetSeconds)) {
+         !(os.clock.nowSeconds() - start >= budgetSeconds)) {
     const Entry entry = queue.take();
     Batch first;
     const std::size_t roleAt = first.add("AXRole");
@@ -121,12 +128,20 @@ std::vector<Record> findElements(Platform& os, Pid pid, std::string_view text, s
     }
     if (expand) queue.pushChildren(more[childrenAt], entry.depth + 1, entry.front);
     ++taken;
-    if (queue.empty()) break;
+    if (queue.empty()) {
+      found.complete = listed;
+      break;
+    }
   }
-  return records;
+  return found;
+}
+
+std::vector<Record> findElements(Platform& os, Pid pid, std::string_view text, std::int64_t limit) {
+  return findWithin(os, pid, text, limit, kFindBudgetSeconds).records;
 }
 
 RecordsReply findReply(Platform& os, Pid pid, std::string_view text, std::int64_t limit) {
+  windows::settlePage(os, pid);
   RecordsReply reply{{{"ok", true}}, findElements(os, pid, text, limit)};
   reply.object["app"] = apps::appInfo(os, pid);
   reply.object["title"] = windows::windowTitle(os, pid);

@@ -1,11 +1,18 @@
 #include "ax/ax.h"
 #include "reading/reading.h"
+#include "windows/windows.h"
 
 namespace deskhand::reading {
 
 using namespace ax;
 
 std::optional<Json> elementAt(Platform& os, double x, double y, std::optional<Pid> pid) {
+  // Without a pid the point is most likely in the frontmost application.
+  const auto front = os.workspace.frontmost();
+  if (const std::optional<Pid> reading = pid     ? pid
+                                         : front ? std::optional(front->pid)
+                                                 : std::nullopt)
+    windows::settlePage(os, *reading);
   Element root;
   if (pid) {
     root = axApp(os, *pid);

@@ -3,6 +3,7 @@
 #include "ax/ax.h"
 #include "input/input.h"
 #include "reading/reading.h"
+#include "windows/windows.h"
 
 namespace deskhand::reading {
 
@@ -43,6 +44,7 @@ Json pressed(Json record, const char* how) {
 }  // namespace
 
 Json pressAt(Platform& os, Pid pid, double x, double y, bool dbl) {
+  windows::settlePage(os, pid);
   enableWebAX(os, pid);
   // A plain application element: the process-wide messaging timeout bounds it.
   const Element app = os.ax.application(pid);

@@ -30,6 +30,19 @@ std::vector<Record> elements(Platform& os, Pid pid, std::int64_t limit);
 // Found records of the elements of pid's open windows whose text contains text, in walking
 // order.
 std::vector<Record> findElements(Platform& os, Pid pid, std::string_view text, std::int64_t limit);
+
+// How long one search may walk, so that a huge page cannot stall the agent.
+inline constexpr double kFindBudgetSeconds = 3.0;
+
+// What a search found, and whether it looked at everything: the application gave its list of
+// windows and the walk went through all of them, without reaching a bound.
+struct Found {
+  std::vector<Record> records;
+  bool complete = false;
+};
+// findElements within a time budget of its own.
+Found findWithin(Platform& os, Pid pid, std::string_view text, std::int64_t limit,
+                 double budgetSeconds);
 // The described record of what is at (x, y), hit-tested system-wide without a pid; absent
 // when nothing is hit.
 std::optional<Json> elementAt(Platform& os, double x, double y, std::optional<Pid> pid);

@@ -190,6 +190,7 @@ TEST(McpTools, ListsOneToolPerCommandInAStableOrderWithHonestHints) {
       {"open_app", false},
       {"app_window", true},
       {"press", false},
+      {"wait_for", true},
   };
   const auto& tools = mcp::tools();
   ASSERT_EQ(tools.size(), readOnly.size());

@@ -201,7 +201,7 @@ TEST(OpenApp, ANameWithNulNeverReachesAnotherFile) {
   Platform sim_os = sim.os();
   CStringPaths workspace(sim_os.workspace);
   Platform os{sim_os.ax,     sim_os.events, workspace,    sim_os.pasteboard, sim_os.windows,
-              sim_os.screen, sim_os.owner,  sim_os.clock, sim_os.mainLoop};
+              sim_os.screen, sim_os.owner,  sim_os.clock, sim_os.mainLoop,   sim_os.changes};
   const std::string name("Games\0x", 7);
   EXPECT_EQ(apps::openApp(os, "", name, false), "找不到应用：" + name);
   EXPECT_EQ(effects(sim), Strings{});

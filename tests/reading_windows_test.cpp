@@ -77,10 +77,15 @@ TEST(ReadingWindowsTest, ReadsThePageAddressOfBrowsersOnly) {
        {{"AXDocument", "https://doc.example/"}},
        {webAreaAt(1, page)},
        "https://doc.example/"},
-      // Linux browsers go by their desktop-entry ids.
-      {"firefox-esr", Json::object(), {webAreaAt(4, page)}, "https://example.com/a"},
-      {"chromium", Json::object(), {webAreaAt(2, page)}, "https://example.com/a"},
-      {"org.gnome.Epiphany", Json::object(), {webAreaAt(2, page)}, "https://example.com/a"},
+      // Linux desktop-entry ids make a browser on Linux only, where the workspace says so;
+      // here only the fixed fragments count, and an id that merely holds a browser's name is
+      // none.
+      {"firefox-esr", Json::object(), {webAreaAt(4, page)}, ""},
+      {"chromium", Json::object(), {webAreaAt(2, page)}, ""},
+      {"org.chromium.Chromium", Json::object(), {webAreaAt(2, page)}, ""},
+      {"com.example.opera-notes", Json::object(), {webAreaAt(2, page)}, ""},
+      {"org.gnome.Epiphany", Json::object(), {webAreaAt(2, page)}, ""},
+      {"com.operasoftware.Opera", Json::object(), {webAreaAt(2, page)}, "https://example.com/a"},
       {"com.apple.Safari", {{"AXDocument", ""}}, {webAreaAt(1, "plain text")}, "plain text"},
       {"com.apple.Safari", Json::object(), {webAreaAt(8, page)}, "https://example.com/a"},
       {"com.apple.Safari", Json::object(), {webAreaAt(9, page)}, ""},  // below depth 8

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -17,8 +18,14 @@ constexpr int kDeepestExpandedWebAreaDepth = 7;
 // Palettes and other small windows are not what the user works in.
 constexpr double kMinWindowSide = 50;
 constexpr const char* kNoWindow = "这个应用没有开着的窗口";
+// A page still loading is waited for this long at most, looked at again on each change of the
+// browser and at least this often.
+constexpr std::uint32_t kLongestSettleMs = 1000;
+constexpr std::uint32_t kSettlePollMs = 250;
 
-bool isBrowser(const std::string& lowerBundleId) {
+bool isBrowser(const platform::RunningApp& app) {
+  if (app.webBrowser) return true;
+  const std::string lowerBundleId = app.bundleId ? text::lower(*app.bundleId) : "";
   for (const std::string& fragment : BROWSER_IDS) {
     if (lowerBundleId.find(fragment) != std::string::npos) return true;
   }
@@ -32,7 +39,10 @@ std::optional<Element> focusedWindow(Platform& os, Pid pid) {
   return ax::asElement(window);
 }
 
-std::string webAreaURL(Platform& os, const Element& window) {
+// The first web area under the window, breadth-first within the search's bounds, for which
+// done returns true; absent when none does.
+template <typename Done>
+std::optional<Element> webArea(Platform& os, const Element& window, Done done) {
   struct Entry {
     Element element;
     int depth;
@@ -41,18 +51,37 @@ std::string webAreaURL(Platform& os, const Element& window) {
   for (std::size_t taken = 0; taken < queue.size() && taken < kMaxWebAreaSearchNodes; ++taken) {
     const Element element = queue[taken].element;
     const int depth = queue[taken].depth;
-    if (ax::str(os, element, "AXRole") == "AXWebArea") {
-      const platform::Value url = ax::attr(os, element, "AXURL");
-      if (const platform::Url* u = url.url()) return u->text;
-      if (const std::string* s = url.string()) return *s;
-    }
+    if (ax::str(os, element, "AXRole") == "AXWebArea" && done(element)) return element;
     if (depth <= kDeepestExpandedWebAreaDepth) {
       for (Element& child : ax::asElements(ax::attr(os, element, "AXChildren"))) {
         queue.push_back({std::move(child), depth + 1});
       }
     }
   }
-  return "";
+  return std::nullopt;
+}
+
+std::string webAreaURL(Platform& os, const Element& window) {
+  std::string address;
+  webArea(os, window, [&](const Element& area) {
+    const platform::Value url = ax::attr(os, area, "AXURL");
+    if (const platform::Url* u = url.url()) address = u->text;
+    if (const std::string* s = url.string()) address = *s;
+    return url.url() != nullptr || url.string() != nullptr;
+  });
+  return address;
+}
+
+// The page of pid's focused window is still loading: its document says it is busy, or has no
+// size yet. False for a page that cannot be found.
+bool pageLoading(Platform& os, Pid pid) {
+  const auto window = focusedWindow(os, pid);
+  if (!window) return false;
+  const auto area = webArea(os, *window, [](const Element&) { return true; });
+  if (!area) return false;
+  if (ax::asBool(ax::attr(os, *area, "AXElementBusy"), false)) return true;
+  const platform::Value size = ax::attr(os, *area, "AXSize");
+  return size.size() != nullptr && !(size.size()->w > 0 && size.size()->h > 0);
 }
 
 // A window-list number with an integral value, as the window server's integers arrive.
@@ -96,10 +125,22 @@ std::string windowTitle(Platform& os, Pid pid) {
   return window ? ax::str(os, *window, "AXTitle") : std::string();
 }
 
+void settlePage(Platform& os, Pid pid) {
+  const auto app = os.workspace.byPid(pid);
+  if (!app || !isBrowser(*app) || !pageLoading(os, pid)) return;
+  const platform::ChangeWatch watch(os.changes, pid);
+  const double deadline = os.clock.nowSeconds() + kLongestSettleMs / 1000.0;
+  do {
+    const double left = (deadline - os.clock.nowSeconds()) * 1000;
+    if (left <= 0) return;
+    os.changes.waitForChange(
+        static_cast<std::uint32_t>(std::ceil(std::min<double>(left, kSettlePollMs))));
+  } while (pageLoading(os, pid));
+}
+
 std::string frontURL(Platform& os, Pid pid) {
   const auto app = os.workspace.byPid(pid);
-  const std::string bundleId = app && app->bundleId ? text::lower(*app->bundleId) : "";
-  if (!isBrowser(bundleId)) return "";
+  if (!app || !isBrowser(*app)) return "";
   const auto window = focusedWindow(os, pid);
   if (!window) return "";
   if (std::string document = ax::str(os, *window, "AXDocument"); !document.empty()) {

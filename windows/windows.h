@@ -15,12 +15,16 @@ using Json = nlohmann::json;
 using platform::Element;
 
 // Lower-case bundle-identifier fragments of browsers; filled once at start-up by
-// buildBrowserIds, read-only after.
+// buildBrowserIds, read-only after. An application is also a browser when the platform says
+// so (RunningApp::webBrowser).
 extern std::vector<std::string> BROWSER_IDS;
 void buildBrowserIds();
 
 // Title of pid's focused window; "" when it has none.
 std::string windowTitle(Platform& os, Pid pid);
+// When pid is a browser whose focused window shows a page still loading (its document busy or
+// without a size yet), waits until it has loaded, 1 s at most; returns at once otherwise.
+void settlePage(Platform& os, Pid pid);
 // Address of the page in a browser's focused window; "" otherwise.
 std::string frontURL(Platform& os, Pid pid);
 // The window record of pid's front normal window; absent when none qualifies.

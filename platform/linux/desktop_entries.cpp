@@ -231,6 +231,31 @@ const DesktopEntry* DesktopEntries::byBundlePath(std::string_view path,
   return it == entries_.end() ? nullptr : &*it;
 }
 
+bool isWebBrowserEntry(std::string_view id) {
+  static constexpr std::string_view kBrowsers[] = {"firefox",
+                                                   "firefox-esr",
+                                                   "org.mozilla.firefox",
+                                                   "chromium",
+                                                   "chromium-browser",
+                                                   "org.chromium.Chromium",
+                                                   "google-chrome",
+                                                   "google-chrome-beta",
+                                                   "google-chrome-unstable",
+                                                   "com.google.Chrome",
+                                                   "microsoft-edge",
+                                                   "microsoft-edge-beta",
+                                                   "microsoft-edge-dev",
+                                                   "com.microsoft.Edge",
+                                                   "brave-browser",
+                                                   "com.brave.Browser",
+                                                   "vivaldi-stable",
+                                                   "com.vivaldi.Vivaldi",
+                                                   "opera",
+                                                   "com.opera.Opera",
+                                                   "org.gnome.Epiphany"};
+  return std::find(std::begin(kBrowsers), std::end(kBrowsers), id) != std::end(kBrowsers);
+}
+
 std::string DesktopEntries::bundlePath(const DesktopEntry& entry, std::string_view home) {
   const std::string folder =
       entry.userOwned ? std::string(home) + std::string(kSystemFolder) : std::string(kSystemFolder);

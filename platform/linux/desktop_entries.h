@@ -65,4 +65,8 @@ class DesktopEntries {
   bool settled_ = true;
 };
 
+// Whether a desktop-file id (without ".desktop") is that of a web browser's entry, as the
+// browsers' own packages name them.
+bool isWebBrowserEntry(std::string_view id);
+
 }  // namespace deskhand::platform::linux_desktop

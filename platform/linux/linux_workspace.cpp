@@ -62,6 +62,7 @@ RunningApp LinuxWorkspace::describe(Pid pid, const WindowClues& clues) {
   const ProcessClues process = processClues(pid, clues);
   if (const DesktopEntry* entry = entries().match(process)) {
     app.bundleId = entry->id;
+    app.webBrowser = isWebBrowserEntry(entry->id);
     app.name = entry->name;
     app.bundleUrl = DesktopEntries::bundlePath(*entry, homeFolder());
   } else if (!clues.className.empty()) {

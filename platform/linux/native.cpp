@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "platform/linux/atspi/accessibility.h"
+#include "platform/linux/atspi/changes.h"
 #include "platform/linux/atspi/session.h"
 #include "platform/linux/glib_main_loop.h"
 #include "platform/linux/linux_workspace.h"
@@ -51,20 +52,23 @@ class LinuxBackend : public NativeBackend {
         session_(std::getenv("DESKHAND_ATSPI_ONE_BY_ONE") == nullptr),
         accessibility_(session_, *parts_.windows, parts_.pressEscape),
         workspace_(*parts_.windows, session_),
-        mainLoop_(
-            [this] {
-              session_.beginRequest();
-              accessibility_.beginRequest();
-              workspace_.beginRequest();
-            },
-            parts_.atExit) {}
+        mainLoop_([this] { forget(); }, parts_.atExit),
+        changes_(session_, [this] { forget(); }) {}
 
   Platform platform() override {
     return Platform{accessibility_, *parts_.events, workspace_, *parts_.pasteboard, *parts_.windows,
-                    *parts_.screen, owner_,         clock_,     mainLoop_};
+                    *parts_.screen, owner_,         clock_,     mainLoop_,          changes_};
   }
 
  private:
+  // Drops what was learnt of the desktop: before each request, and after each wait for a
+  // change within one.
+  void forget() {
+    session_.beginRequest();
+    accessibility_.beginRequest();
+    workspace_.beginRequest();
+  }
+
   SessionParts parts_;
   AtspiSession session_;
   AtspiAccessibility accessibility_;
@@ -72,6 +76,7 @@ class LinuxBackend : public NativeBackend {
   UnavailableOwner owner_;
   SteadyClock clock_;
   GlibQueueMainLoop mainLoop_;
+  AtspiChanges changes_;
 };
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "platform/native.h"
 
+#include "platform/mac/changes.h"
 #include "platform/mac/services.h"
 
 namespace deskhand::platform {
@@ -10,7 +11,7 @@ class MacBackend : public NativeBackend {
  public:
   Platform platform() override {
     return Platform{ax_,     events_, workspace_, pasteboard_, windows_,
-                    screen_, owner_,  clock_,     mainLoop_};
+                    screen_, owner_,  clock_,     mainLoop_,   changes_};
   }
 
  private:
@@ -24,6 +25,7 @@ class MacBackend : public NativeBackend {
   mac::MacOwner owner_;
   mac::MacClock clock_;
   mac::MacMainLoop mainLoop_{owed_};
+  mac::MacChanges changes_;
 };
 
 }  // namespace

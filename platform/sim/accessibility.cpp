@@ -58,7 +58,7 @@ std::optional<int> lookUp(const std::vector<std::pair<std::string, int>>& table,
 
 Element SimAccessibility::application(Pid pid) {
   auto lock = s_.look();
-  const App* app = s_.desktop.app(pid);
+  const App* app = s_.app(pid);
   if (app == nullptr) return Element(std::make_shared<const SimElement>(pid));
   return elementOf(app->root);
 }
@@ -70,7 +70,7 @@ Element SimAccessibility::systemWide() {
 
 void SimAccessibility::setMessagingTimeout(const Element&, float) { auto lock = s_.look(); }
 
-Value SimAccessibility::convert(const Json& value) const {
+Value SimAccessibility::convert(const Json& value, const RefTable& refs) const {
   switch (value.type()) {
     case Json::value_t::string:
       return value.get<std::string>();
@@ -82,7 +82,7 @@ Value SimAccessibility::convert(const Json& value) const {
       return value.get<double>();
     case Json::value_t::array: {
       Value::Array items;
-      for (const Json& item : value) items.push_back(convert(item));
+      for (const Json& item : value) items.push_back(convert(item, refs));
       return items;
     }
     case Json::value_t::object: {
@@ -91,7 +91,7 @@ Value SimAccessibility::convert(const Json& value) const {
       if (kind == "point") return platform::Point{coordinate(inner[0]), coordinate(inner[1])};
       if (kind == "size") return platform::Size{coordinate(inner[0]), coordinate(inner[1])};
       if (kind == "url") return platform::Url{inner.get<std::string>()};
-      if (kind == "ref") return elementOf(s_.desktop.byRef.at(inner.get<std::string>()));
+      if (kind == "ref") return elementOf(refs.find(inner.get<std::string>()));
       return {};  // {"error": code}
     }
     default:
@@ -104,7 +104,8 @@ Value SimAccessibility::read(const Element& element, std::string_view name) {
   Node* node = nodeOf(element);
   if (node == nullptr) return {};
   if (name == "AXChildren" && node->hiddenUntilPressed && !node->revealed) return Value::Array{};
-  if (const auto it = node->attrs.find(name); it != node->attrs.end()) return convert(*it);
+  if (const auto it = node->attrs.find(name); it != node->attrs.end())
+    return convert(*it, *node->refs);
   if (name == "AXChildren" && node->hasChildren) {
     Value::Array children;
     for (Node* child : node->children) children.push_back(elementOf(child));

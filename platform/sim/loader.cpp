@@ -37,6 +37,7 @@ class Loader {
     std::string path;
     std::string name;
     Node** target;  // where the named node goes, or null when only its existence matters
+    const RefTable* table;
   };
 
   bool fail(const std::string& path, std::string_view what) {
@@ -68,11 +69,16 @@ class Loader {
     fail(path, what);
     return nullptr;
   }
-  Node* newNode() { return d_.nodes.emplace_back(std::make_unique<Node>()).get(); }
+  Node* newNode() {
+    Node* node = d_.nodes.emplace_back(std::make_unique<Node>()).get();
+    node->refs = refs_;
+    return node;
+  }
 
   Desktop& d_;
   std::string error_;
-  std::vector<PendingRef> refs_;
+  RefTable* refs_ = &d_.byRef;  // where the elements being read give their names
+  std::vector<PendingRef> pending_;
 };
 
 bool Loader::int32(const Json& v, const std::string& path, std::int32_t& out) {
@@ -170,7 +176,7 @@ Node* Loader::element(const Json& v, const std::string& path, Node* parent,
   if (const Json* ref = member(v, "ref")) {
     if (!ref->is_string()) return failNode(keyPath(path, "ref"), "expected a string");
     const auto name = ref->get<std::string>();
-    if (!d_.byRef.emplace(name, node).second)
+    if (!refs_->names.emplace(name, node).second)
       return failNode(keyPath(path, "ref"), "duplicate ref \"" + name + "\"");
     node->ref = name;
   }
@@ -237,7 +243,7 @@ bool Loader::value(const Json& v, const std::string& path) {
     }
     if (kind == "url" || kind == "ref") {
       if (!inner.is_string()) return fail(innerPath, "expected a string");
-      if (kind == "ref") refs_.push_back({innerPath, inner.get<std::string>(), nullptr});
+      if (kind == "ref") pending_.push_back({innerPath, inner.get<std::string>(), nullptr, refs_});
       return true;
     }
     if (kind == "error") {
@@ -263,7 +269,7 @@ bool Loader::hit(const Json& v, const std::string& path, Hit& out) {
   const Json* element = member(v, "element");
   if (element == nullptr || !element->is_string())
     return fail(keyPath(path, "element"), "expected the ref of an element");
-  refs_.push_back({keyPath(path, "element"), element->get<std::string>(), &out.element});
+  pending_.push_back({keyPath(path, "element"), element->get<std::string>(), &out.element, refs_});
   if (const Json* pid = member(v, "pid"); pid != nullptr && !pid->is_null()) {
     Pid n = 0;
     if (!int32(*pid, keyPath(path, "pid"), n)) return false;
@@ -415,15 +421,25 @@ bool Loader::timelineEntry(const Json& v, const std::string& path, TimelineEntry
     out.permissions.emplace();
     if (!permissions(*perms, keyPath(path, "permissions"), *out.permissions)) return false;
   }
+  if (const Json* running = member(v, "apps")) {
+    const std::string appsPath = keyPath(path, "apps");
+    if (!running->is_array()) return fail(appsPath, "expected an array of apps");
+    out.apps.emplace(running->size());
+    refs_ = d_.entryRefs.emplace_back(std::make_unique<RefTable>()).get();
+    refs_->outer = &d_.byRef;
+    for (std::size_t i = 0; i < running->size(); ++i)
+      if (!app((*running)[i], indexPath(appsPath, i), (*out.apps)[i])) return false;
+    refs_ = &d_.byRef;
+  }
   return true;
 }
 
 bool Loader::resolveRefs() {
-  for (const PendingRef& pending : refs_) {
-    const auto it = d_.byRef.find(pending.name);
-    if (it == d_.byRef.end())
+  for (const PendingRef& pending : pending_) {
+    Node* named = pending.table->find(pending.name);
+    if (named == nullptr)
       return fail(pending.path, "names no element (ref \"" + pending.name + "\")");
-    if (pending.target != nullptr) *pending.target = it->second;
+    if (pending.target != nullptr) *pending.target = named;
   }
   return true;
 }

@@ -17,6 +17,22 @@ namespace deskhand::sim {
 
 using Json = nlohmann::ordered_json;
 
+struct Node;
+
+// The element names of one tree of elements: the desktop's, or the applications a timeline
+// entry brings, which stand for the same desktop later and so may give the same names again.
+struct RefTable {
+  std::unordered_map<std::string, Node*> names;
+  const RefTable* outer = nullptr;  // looked in when a name is not here
+
+  // The named element, or null.
+  Node* find(const std::string& name) const {
+    const auto it = names.find(name);
+    if (it != names.end()) return it->second;
+    return outer != nullptr ? outer->find(name) : nullptr;
+  }
+};
+
 // One accessibility element. Nodes are owned by the Desktop and never move, so elements and
 // hits point at them directly.
 struct Node {
@@ -32,6 +48,7 @@ struct Node {
   bool hiddenUntilPressed = false;
   bool revealed = false;             // "AXPress" succeeded on it since the last "AXCancel"
   std::optional<Pid> applicationOf;  // set on an app's root: the pid it is the application of
+  const RefTable* refs = nullptr;    // where the names in its values are looked up
 };
 
 struct App {
@@ -88,6 +105,7 @@ struct TimelineEntry {
   std::optional<std::optional<Pid>> frontmost;  // outer: whether the entry changes it
   std::optional<std::vector<platform::PasteboardItem>> pasteboard;
   std::optional<Permissions> permissions;
+  std::optional<std::vector<App>> apps;  // the running applications from then on
 };
 
 struct Desktop {
@@ -110,14 +128,8 @@ struct Desktop {
   std::vector<TimelineEntry> timeline;
 
   std::vector<std::unique_ptr<Node>> nodes;
-  std::unordered_map<std::string, Node*> byRef;
-
-  // The first app with this pid, or null.
-  const App* app(Pid pid) const {
-    for (const App& a : apps)
-      if (a.pid == pid) return &a;
-    return nullptr;
-  }
+  RefTable byRef;                                    // the names given outside the timeline
+  std::vector<std::unique_ptr<RefTable>> entryRefs;  // those of each timeline entry's apps
 };
 
 // Elements and values nest; a document deeper than this is refused while it is read, so that

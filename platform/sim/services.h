@@ -26,7 +26,7 @@ class SimAccessibility final : public platform::Accessibility {
 
  private:
   platform::Value read(const platform::Element& element, std::string_view name);
-  platform::Value convert(const Json& value) const;
+  platform::Value convert(const Json& value, const RefTable& refs) const;
   State& s_;
 };
 
@@ -124,6 +124,20 @@ class SimClock final : public platform::Clock {
 
  private:
   State& s_;
+};
+
+// The timeline is everything other programs do, so its changes are the change events: a wait
+// sleeps on the virtual clock until the next one is due, or for the whole time.
+class SimChanges final : public platform::Changes {
+ public:
+  explicit SimChanges(State& state) : s_(state) {}
+  void watch(Pid pid) override;
+  bool waitForChange(std::uint32_t ms) override;
+  void unwatch() override;
+
+ private:
+  State& s_;
+  bool watching_ = false;
 };
 
 // The process must not end with a completion still owed to the agent or a journal line unwritten.

@@ -13,7 +13,7 @@ class LoadedDesktop final : public SimDesktop {
 
   Platform platform() override {
     return Platform{ax_,     events_, workspace_, pasteboard_, windows_,
-                    screen_, owner_,  clock_,     mainLoop_};
+                    screen_, owner_,  clock_,     mainLoop_,   changes_};
   }
   std::vector<nlohmann::json> journal() const override { return state_.journal().entries(); }
 
@@ -28,6 +28,7 @@ class LoadedDesktop final : public SimDesktop {
   SimOwner owner_{state_};
   SimClock clock_{state_};
   SimMainLoop mainLoop_{state_};
+  SimChanges changes_{state_};
 };
 
 }  // namespace

@@ -12,6 +12,7 @@ State::State(std::unique_ptr<Desktop> loaded, std::unique_ptr<Journal> journal)
       frontmost(loaded->frontmost),
       permissions(loaded->permissions),
       pasteboard(loaded->pasteboard),
+      apps(loaded->apps),
       desktop_(std::move(loaded)),
       journal_(std::move(journal)),
       applied_(desktop.timeline.size(), false) {}
@@ -35,11 +36,25 @@ void State::applyTimeline() {
     applied_[i] = true;
     if (change.frontmost) frontmost = *change.frontmost;
     if (change.permissions) permissions = *change.permissions;
+    if (change.apps) apps = *change.apps;
     if (change.pasteboard) {
       pasteboard = *change.pasteboard;
       ++changeCount;
     }
   }
+}
+
+const App* State::app(Pid pid) const {
+  for (const App& a : apps)
+    if (a.pid == pid) return &a;
+  return nullptr;
+}
+
+std::optional<double> State::nextChange() const {
+  // The timeline is sorted by time.
+  for (std::size_t i = 0; i < desktop.timeline.size(); ++i)
+    if (!applied_[i]) return desktop.timeline[i].t;
+  return std::nullopt;
 }
 
 Json pasteboardJson(const std::vector<platform::PasteboardItem>& items) {

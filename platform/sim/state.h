@@ -47,6 +47,12 @@ class State {
   std::vector<platform::PasteboardItem> pasteboard;
   std::int64_t changeCount = 0;
   std::set<Pid> webAXEnabled;  // pids whose application element got "AXManualAccessibility"
+  std::vector<App> apps;       // the running applications, as the timeline has last set them
+
+  // The first running app with this pid, or null.
+  const App* app(Pid pid) const;
+  // The time of the next change of the timeline still to come; absent when none is left.
+  std::optional<double> nextChange() const;
 
  private:
   void applyTimeline();

@@ -33,7 +33,7 @@ std::optional<std::string> stringIn(const Json& info, std::string_view key) {
 std::optional<platform::RunningApp> SimWorkspace::frontmost() {
   auto lock = s_.look();
   if (!s_.frontmost) return std::nullopt;
-  const App* app = s_.desktop.app(*s_.frontmost);
+  const App* app = s_.app(*s_.frontmost);
   if (app == nullptr) return std::nullopt;
   return runningApp(*app);
 }
@@ -41,13 +41,13 @@ std::optional<platform::RunningApp> SimWorkspace::frontmost() {
 std::vector<platform::RunningApp> SimWorkspace::running() {
   auto lock = s_.look();
   std::vector<platform::RunningApp> apps;
-  for (const App& app : s_.desktop.apps) apps.push_back(runningApp(app));
+  for (const App& app : s_.apps) apps.push_back(runningApp(app));
   return apps;
 }
 
 std::optional<platform::RunningApp> SimWorkspace::byPid(Pid pid) {
   auto lock = s_.look();
-  const App* app = s_.desktop.app(pid);
+  const App* app = s_.app(pid);
   if (app == nullptr) return std::nullopt;
   return runningApp(*app);
 }
@@ -97,9 +97,9 @@ bool SimWorkspace::openApplication(std::string_view bundleUrl, bool activates,
                                    OpenCompletion completion) {
   auto lock = s_.look();
   std::optional<std::string> error;
-  const auto app = std::find_if(s_.desktop.apps.begin(), s_.desktop.apps.end(),
+  const auto app = std::find_if(s_.apps.begin(), s_.apps.end(),
                                 [&](const App& a) { return a.bundleUrl == bundleUrl; });
-  if (app != s_.desktop.apps.end()) {
+  if (app != s_.apps.end()) {
     error = app->openError;
   } else if (const FileEntry* entry = entryAt(s_.desktop, bundleUrl)) {
     error = entry->openError;

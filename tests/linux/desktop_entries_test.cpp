@@ -59,5 +59,21 @@ TEST_F(DesktopEntriesTest, BundlePathNamesAnEntryByIdOrByItsListedName) {
   }
 }
 
+TEST(WebBrowserEntryTest, NamesBrowsersByTheirWholeDesktopFileId) {
+  const std::pair<const char*, bool> cases[] = {
+      {"firefox-esr", true},
+      {"firefox", true},
+      {"chromium", true},
+      {"google-chrome", true},
+      {"org.gnome.Epiphany", true},
+      {"opera", true},
+      {"org.example.opera-notes", false},  // a browser's name inside another id
+      {"firefox-esr-profile-manager", false},
+      {"Firefox-ESR", false},  // ids are case-sensitive
+      {"", false},
+  };
+  for (const auto& [id, browser] : cases) EXPECT_EQ(isWebBrowserEntry(id), browser) << id;
+}
+
 }  // namespace
 }  // namespace deskhand::platform::linux_desktop

@@ -24,6 +24,7 @@ const expectedTools = [
   'check_permissions', 'request_permission', 'list_apps', 'frontmost_pid', 'front_window',
   'element_at', 'element_at_in_app', 'focused_element', 'list_elements', 'find_elements',
   'menu_path', 'press_menu', 'mouse', 'type_text', 'key', 'open_app', 'app_window', 'press',
+  'wait_for',
 ];
 const acting = ['press_menu', 'mouse', 'type_text', 'key', 'press'];
 
@@ -76,6 +77,23 @@ async function simulated(client) {
   const keys = journal.filter((entry) => entry.op === 'key' && entry.pid === listed.app.pid);
   check(keys.length === 2 && keys[0].down && !keys[1].down && keys[0].code === 1,
         `journal: ${JSON.stringify(journal)}`);
+  await checkWait(client);
+}
+
+// The desktop's "Export" button appears 700 virtual ms in, when the application changes: the
+// wait sleeps until then and answers.
+async function checkWait(client) {
+  const waited = await call(client, 'wait_for', { text: 'export', ms: 3000 });
+  check(waited.els.length === 1 && waited.els[0].label === 'Export' && waited.title === 'Report',
+        `wait_for: ${JSON.stringify(waited)}`);
+  const journal = readFileSync(options.journal, 'utf8').trim().split('\n').map(JSON.parse);
+  const slept = journal.filter((entry) => entry.op === 'sleep').at(-1);
+  check(slept.t + slept.ms === 700 && waited.ms === slept.ms,
+        `wait_for ${waited.ms} ms, journal: ${JSON.stringify(journal)}`);
+  const gone = await client.callTool({
+    name: 'wait_for', arguments: { text: 'save', gone: true, ms: 300 } });
+  check(gone.isError === true && gone.content[0].text === '等了 300 毫秒，没等到「save」消失',
+        `wait_for gone: ${JSON.stringify(gone)}`);
 }
 
 async function live(client) {

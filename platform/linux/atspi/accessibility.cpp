@@ -163,6 +163,8 @@ Value AtspiAccessibility::read(const AtspiElement& element, NodeFacts& facts,
       return Value(facts.has(ATSPI_STATE_SELECTED));
     case Attribute::Minimized:
       return Value(facts.has(ATSPI_STATE_ICONIFIED));
+    case Attribute::ElementBusy:
+      return Value(facts.has(ATSPI_STATE_BUSY));
     case Attribute::Children: {
       std::vector<Element> children = childrenOf(session_, element);
       return Value(Value::Array(children.begin(), children.end()));

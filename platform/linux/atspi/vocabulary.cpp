@@ -49,8 +49,8 @@ namespace deskhand::platform::linux_desktop {
 // text's contents are never read); LABELLED_BY → AXTitleUIElement; the "placeholder-text"
 // object attribute → AXPlaceholderValue; screen extents → AXPosition / AXSize; SENSITIVE and
 // ENABLED → AXEnabled (see toolkit_quirks.h for toolkits that differ); FOCUSED → AXFocused;
-// SELECTED → AXSelected; ICONIFIED → AXMinimized; the document's "DocURL" → AXDocument / AXURL.
-// Names and descriptions lose trailing padding, as the user does not see it.
+// SELECTED → AXSelected; ICONIFIED → AXMinimized; BUSY → AXElementBusy; the document's "DocURL" →
+// AXDocument / AXURL. Names and descriptions lose trailing padding, as the user does not see it.
 AxRole translateRole(const RoleContext& c) {
   switch (c.role) {
     case ATSPI_ROLE_PUSH_BUTTON:
@@ -162,7 +162,7 @@ bool roleNeedsParent(AtspiRole role) {
 }
 
 Attribute attributeNamed(std::string_view name) {
-  static constexpr std::array<std::pair<std::string_view, Attribute>, 22> kNames{{
+  static constexpr std::array<std::pair<std::string_view, Attribute>, 23> kNames{{
       {"AXRole", Attribute::Role},
       {"AXSubrole", Attribute::Subrole},
       {"AXTitle", Attribute::Title},
@@ -185,6 +185,7 @@ Attribute attributeNamed(std::string_view name) {
       {"AXMenuBar", Attribute::MenuBar},
       {"AXDocument", Attribute::Document},
       {"AXURL", Attribute::Url},
+      {"AXElementBusy", Attribute::ElementBusy},
   }};
   for (const auto& [text, attribute] : kNames) {
     if (text == name) return attribute;

@@ -53,6 +53,7 @@ enum class Attribute {
   MenuBar,
   Document,
   Url,
+  ElementBusy,
 };
 Attribute attributeNamed(std::string_view name);
 

@@ -128,3 +128,21 @@ AXValueType AXValueGetType(AXValueRef value);
 Boolean AXValueGetValue(AXValueRef value, AXValueType theType, void* valuePtr);
 
 }  // extern "C"
+
+// Accessibility observers (AXObserver.h).
+typedef struct __AXObserver* AXObserverRef;
+typedef void (*AXObserverCallback)(AXObserverRef observer, AXUIElementRef element,
+                                   CFStringRef notification, void* refcon);
+
+extern "C" {
+
+CFTypeID AXObserverGetTypeID(void);
+AXError AXObserverCreate(pid_t application, AXObserverCallback callback,
+                         AXObserverRef* outObserver);
+AXError AXObserverAddNotification(AXObserverRef observer, AXUIElementRef element,
+                                  CFStringRef notification, void* refcon);
+AXError AXObserverRemoveNotification(AXObserverRef observer, AXUIElementRef element,
+                                     CFStringRef notification);
+CFRunLoopSourceRef AXObserverGetRunLoopSource(AXObserverRef observer);
+
+}  // extern "C"
