@@ -202,7 +202,7 @@ void runWalk(benchmark::State& state, const Walk& walk) {
   RecordingAccessibility recorder(os.ax);
   RecordingClock clock(os.clock, recorder.calls);
   Platform recorded{recorder,  os.events, os.workspace, os.pasteboard, os.windows,
-                    os.screen, os.owner,  clock,        os.mainLoop};
+                    os.screen, os.owner,  clock,        os.mainLoop,   os.changes};
   walk(recorded);
   const auto nodes = static_cast<double>(recorder.nodes);
 

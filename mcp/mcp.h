@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "platform/platform.h"
+#include "protocol/protocol.h"
 
 namespace deskhand::mcp {
 
@@ -20,11 +21,13 @@ class Session {
   explicit Session(Platform& os) : os_(os) {}
 
   // The message to send back for one received line; absent for notifications, responses and
-  // blank lines. Runs tool calls on the calling thread.
-  std::optional<Json> receive(std::string_view line);
+  // blank lines. Runs tool calls on the calling thread; a waiting tool asks keepGoing at every
+  // wake-up and stops when it says no.
+  std::optional<Json> receive(std::string_view line, const protocol::KeepGoing& keepGoing = {});
 
  private:
-  Json answer(const Json& id, const std::string& method, const Json& params);
+  Json answer(const Json& id, const std::string& method, const Json& params,
+              const protocol::KeepGoing& keepGoing);
 
   Platform& os_;
   std::optional<std::string> handshakeVersion_;  // set by initialize

@@ -36,8 +36,9 @@ constexpr std::string_view kInstructions =
     "action when it has one. For a menu item, call menu_path with the titles, then press_menu "
     "with the same path and the titles menu_path returned as expect. type_text types its text "
     "into whatever has the keyboard focus and leaves the clipboard as it was; use key for "
-    "shortcuts and single keys, where cmd means Ctrl on Linux. Failed tools answer with a "
-    "Chinese message.";
+    "shortcuts and single keys, where cmd means Ctrl on Linux. After an action, call wait_for "
+    "with the text or window title you expect instead of polling find_elements. Failed tools "
+    "answer with a Chinese message.";
 
 bool isHandshakeVersion(std::string_view version) {
   return std::find(kHandshakeVersions.begin(), kHandshakeVersions.end(), version) !=
@@ -121,7 +122,7 @@ bool isNotification(const Json& message) { return !message.contains("id"); }
 
 }  // namespace
 
-std::optional<Json> Session::receive(std::string_view line) {
+std::optional<Json> Session::receive(std::string_view line, const protocol::KeepGoing& keepGoing) {
   if (line.find_first_not_of(" \t") == std::string_view::npos) return std::nullopt;
   const std::string valid = text::validUtf8(line);
   const auto request = protocol::parseRequest(valid);
@@ -149,11 +150,12 @@ std::optional<Json> Session::receive(std::string_view line) {
   if (params != message->end() && !params->is_object()) {
     return errorMessage(id, {kInvalidParams, "params must be an object"});
   }
-  return answer(id, method->get<std::string>(),
-                params != message->end() ? *params : Json::object());
+  return answer(id, method->get<std::string>(), params != message->end() ? *params : Json::object(),
+                keepGoing);
 }
 
-Json Session::answer(const Json& id, const std::string& method, const Json& params) {
+Json Session::answer(const Json& id, const std::string& method, const Json& params,
+                     const protocol::KeepGoing& keepGoing) {
   if (method == "initialize") {
     Json result = initializeResult(params);
     handshakeVersion_ = result["protocolVersion"].get<std::string>();
@@ -188,7 +190,8 @@ Json Session::answer(const Json& id, const std::string& method, const Json& para
     if (arguments != params.end() && !arguments->is_object()) {
       return errorMessage(id, {kInvalidParams, "arguments must be an object"});
     }
-    result = callTool(os_, *tool, arguments != params.end() ? *arguments : Json::object());
+    result =
+        callTool(os_, *tool, arguments != params.end() ? *arguments : Json::object(), keepGoing);
   } else {
     return errorMessage(id, {kMethodNotFound, "Method not found: " + method});
   }

@@ -136,7 +136,11 @@ class Conversation {
   // Runs on the main thread. The answer and the progress reports share the lock, so that no
   // report follows the answer.
   void serveOne(const Incoming& in, bool& done) {
-    const auto answer = session_.receive(in.line);
+    // A cancelled wait stops at its next wake-up; other calls run to their end.
+    const auto answer = session_.receive(in.line, [this, &in] {
+      std::lock_guard lock(mutex_);
+      return in.id.is_null() || !isCancelled(in.id);
+    });
     std::lock_guard lock(mutex_);
     // The protocol asks that a cancelled request get no answer.
     if (answer && !(!in.id.is_null() && isCancelled(in.id))) {

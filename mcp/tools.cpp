@@ -375,10 +375,11 @@ const Tool* findTool(std::string_view name) {
   return found == all.end() ? nullptr : &*found;
 }
 
-Json callTool(Platform& os, const Tool& tool, const Json& arguments, std::size_t resultLimit) {
+Json callTool(Platform& os, const Tool& tool, const Json& arguments,
+              const protocol::KeepGoing& keepGoing, std::size_t resultLimit) {
   Json request = arguments;
   request["cmd"] = tool.cmd;
-  return boundedResult(protocol::handle(os, request), resultLimit);
+  return boundedResult(protocol::handle(os, request, keepGoing), resultLimit);
 }
 
 }  // namespace deskhand::mcp

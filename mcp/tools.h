@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "platform/platform.h"
+#include "protocol/protocol.h"
 
 namespace deskhand::mcp {
 
@@ -31,8 +32,8 @@ inline constexpr std::size_t kResultLimit = 1'000'000;
 // Runs the tool's command with the call's arguments as its request keys and returns the call's
 // result: the command's reply as structured content and as text, "isError" when the command
 // failed. A list of elements that would make the result longer than resultLimit is cut, and
-// the reply says how many were left out.
+// the reply says how many were left out. keepGoing is asked at every wake-up of a waiting tool.
 Json callTool(Platform& os, const Tool& tool, const Json& arguments,
-              std::size_t resultLimit = kResultLimit);
+              const protocol::KeepGoing& keepGoing = {}, std::size_t resultLimit = kResultLimit);
 
 }  // namespace deskhand::mcp

@@ -141,7 +141,7 @@ Json press(Platform& os, const Common& c, const Json& request) {
   return reading::pressAt(os, *c.pid, c.x, c.y, boolAt(request, "double", false));
 }
 
-Reply waitCommand(Platform& os, const Common& c, const Json& request) {
+Reply waitCommand(Platform& os, const Common& c, const Json& request, const KeepGoing& keepGoing) {
   waiting::Condition condition{.text = stringAt(request, "text").value_or(""),
                                .gone = boolAt(request, "gone", false),
                                .title = stringAt(request, "title").value_or("")};
@@ -150,7 +150,8 @@ Reply waitCommand(Platform& os, const Common& c, const Json& request) {
   if (!pid) return failure("没有最前面的应用");
   waiting::WaitReply waited = waiting::waitFor(
       os, *pid, condition,
-      clampedIntegerAt(request, "ms", 0, waiting::kMaxWaitMs, waiting::kDefaultWaitMs));
+      clampedIntegerAt(request, "ms", 0, waiting::kMaxWaitMs, waiting::kDefaultWaitMs),
+      [&keepGoing](std::int64_t) { return !keepGoing || keepGoing(); });
   Reply reply(std::move(waited.object));
   reply.els = std::move(waited.els);
   return reply;
@@ -158,7 +159,7 @@ Reply waitCommand(Platform& os, const Common& c, const Json& request) {
 
 }  // namespace
 
-Reply handle(Platform& os, const Json& request) {
+Reply handle(Platform& os, const Json& request, const KeepGoing& keepGoing) {
   const Common c = decodeCommon(request);
   if (c.cmd == "perms") return perms(os);
   if (c.cmd == "ask_perm") return askPerm(os, request);
@@ -179,7 +180,7 @@ Reply handle(Platform& os, const Json& request) {
   if (c.cmd == "open") return openCommand(os, request);
   if (c.cmd == "win") return windows::win(os, c.pid, stringAt(request, "id"));
   if (c.cmd == "press") return press(os, c, request);
-  if (c.cmd == "wait") return waitCommand(os, c, request);
+  if (c.cmd == "wait") return waitCommand(os, c, request, keepGoing);
   return failure("不认识的命令：" + c.cmd);
 }
 

@@ -29,8 +29,12 @@ struct Reply {
 // The reply as one JSON object, "els" included (nlohmann's conversion hook: Json j = reply).
 void to_json(Json& j, const Reply& reply);
 
+// Asked at every wake-up of a command that waits ("wait"); false ends the wait there, as when
+// its time runs out.
+using KeepGoing = std::function<bool()>;
+
 // One reply for one request; never fails.
-Reply handle(Platform& os, const Json& request);
+Reply handle(Platform& os, const Json& request, const KeepGoing& keepGoing = {});
 
 // One accepted request: the object, and its "id" as the compact JSON text the controller wrote
 // ("0" when it has none), so that the echo gives back every number exactly as written.

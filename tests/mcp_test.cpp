@@ -304,7 +304,7 @@ TEST(McpTools, CutsElementListsToTheResultLimitAndSaysHowManyWereLeftOut) {
   const std::size_t wholeSize = whole.dump().size();
   std::size_t keptBefore = 0;
   for (const std::size_t limit : {wholeSize / 8, wholeSize / 3, wholeSize * 2 / 3}) {
-    const Json cut = mcp::callTool(desktop.os(), tool, Json::object(), limit);
+    const Json cut = mcp::callTool(desktop.os(), tool, Json::object(), {}, limit);
     EXPECT_LE(cut.dump().size(), limit);
     const Json& reply = cut["structuredContent"];
     const std::size_t kept = reply["els"].size();

@@ -107,6 +107,34 @@ async function live(client) {
   await call(client, 'mouse', { kind: 'move', x: el.x + el.w / 2, y: el.y + el.h / 2 });
   const window = await call(client, 'app_window', { pid: app.pid });
   check(window.win.w > 0 && window.win.h > 0, `window: ${JSON.stringify(window)}`);
+  await checkProgressAndCancel(client, app.pid);
+}
+
+// On a real desktop a wait takes real time: progress comes about once a second while it runs,
+// and a cancelled wait ends early with no answer, the next call answered as usual.
+async function checkProgressAndCancel(client, pid) {
+  const reported = [];
+  const awaited = { name: 'wait_for', arguments: { pid, text: 'no such control anywhere', ms: 3500 } };
+  const slow = await client.callTool(awaited, undefined, {
+    onprogress: (p) => reported.push(p.progress), timeout: 20000 });
+  check(slow.isError === true && reported.length >= 2 && reported[0] === 1,
+        `progress during a wait: ${JSON.stringify(reported)}, result ${JSON.stringify(slow)}`);
+
+  const abort = new AbortController();
+  const started = Date.now();
+  setTimeout(() => abort.abort('enough'), 1200);
+  let cancelled = false;
+  try {
+    await client.callTool({ ...awaited, arguments: { ...awaited.arguments, ms: 20000 } }, undefined,
+                          { signal: abort.signal, timeout: 30000 });
+  } catch {
+    cancelled = true;
+  }
+  check(cancelled, 'a cancelled wait_for still answered');
+  const after = await call(client, 'frontmost_pid', {});
+  const took = Date.now() - started;
+  check(typeof after.pid === 'number' && took < 8000,
+        `after a cancelled wait: ${JSON.stringify(after)} in ${took} ms`);
 }
 
 const transport = new StdioClientTransport({ command, args, env: process.env, stderr: 'inherit' });
