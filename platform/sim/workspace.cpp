@@ -114,7 +114,7 @@ bool SimWorkspace::openApplication(std::string_view bundleUrl, bool activates,
 bool SimWorkspace::activate(Pid pid, unsigned options) {
   auto lock = s_.look();
   s_.record("activate", {{"pid", pid}, {"options", options}});
-  const App* app = s_.desktop.app(pid);
+  const App* app = s_.app(pid);
   return app != nullptr && !app->staysBehind;
 }
 
