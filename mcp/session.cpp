@@ -37,7 +37,8 @@ constexpr std::string_view kInstructions =
     "with the same path and the titles menu_path returned as expect. type_text types its text "
     "into whatever has the keyboard focus and leaves the clipboard as it was; use key for "
     "shortcuts and single keys, where cmd means Ctrl on Linux. After an action, call wait_for "
-    "with the text or window title you expect instead of polling find_elements. Failed tools "
+    "with the text or window title you expect instead of polling find_elements. screenshot "
+    "shows a window as a picture, with marks numbered as its elements are listed. Failed tools "
     "answer with a Chinese message.";
 
 bool isHandshakeVersion(std::string_view version) {

@@ -40,7 +40,7 @@ struct Spec {
   Effect effect;
   std::string description;
   Json properties;  // the command's request keys
-  Json replyKeys;   // what a successful reply holds besides "ok"
+  Json replyKeys;   // what a successful reply holds besides "ok"; null: no output schema
   Json required = Json::array();
 };
 
@@ -56,18 +56,20 @@ Json annotations(Effect effect) {
 }
 
 Json listing(Spec spec) {
+  Json entry = {{"name", spec.name},
+                {"description", std::move(spec.description)},
+                {"inputSchema",
+                 {{"type", "object"},
+                  {"properties", std::move(spec.properties)},
+                  {"required", std::move(spec.required)}}},
+                {"annotations", annotations(spec.effect)}};
+  if (spec.replyKeys.is_null()) return entry;
   Json replyKeys = std::move(spec.replyKeys);
   replyKeys["ok"] = typed("boolean", "false when the command failed; then error says why");
   replyKeys["error"] = typed("string", "why the command failed (a Chinese message)");
-  return {{"name", spec.name},
-          {"description", std::move(spec.description)},
-          {"inputSchema",
-           {{"type", "object"},
-            {"properties", std::move(spec.properties)},
-            {"required", std::move(spec.required)}}},
-          {"outputSchema",
-           {{"type", "object"}, {"properties", std::move(replyKeys)}, {"required", {"ok"}}}},
-          {"annotations", annotations(spec.effect)}};
+  entry["outputSchema"] = {
+      {"type", "object"}, {"properties", std::move(replyKeys)}, {"required", {"ok"}}};
+  return entry;
 }
 
 // Nullable as two single-type branches: clients that map schemas onto a dialect with one type
@@ -304,13 +306,35 @@ std::vector<Spec> specs() {
                              {"description", "the matching elements, when text was to appear"}}},
                 {"app", appRecord},
                 {"title", typed("string", "the focused window's title")}})},
+      {"screenshot",
+       "shot",
+       Effect::reads,
+       "Takes a picture of an application's front window, or of the whole main display, to see "
+       "what accessibility does not describe (images, charts, custom controls) or to check what "
+       "an action did. With marks, each element list_elements would list is outlined and "
+       "numbered on the picture, and the text lists those elements with their number n. The "
+       "text also gives x, y (the screen point of the picture's top-left corner) and scale "
+       "(picture pixels per screen point): picture pixel (px, py) is the screen point "
+       "(x + px / scale, y + py / scale); act on screen points.",
+       {{"pid", pid("omitted: the frontmost application.")},
+        {"screen", typed("boolean",
+                         "true: the whole main display instead of the front window; "
+                         "false when omitted")},
+        {"marks", typed("boolean",
+                        "true: outline and number the window's actionable elements; "
+                        "false when omitted")},
+        {"limit", typed("integer", "most elements to mark; 150 when omitted")},
+        {"fmt", typed("string", "\"jpeg\" or \"png\"; jpeg when omitted")},
+        {"max",
+         typed("integer", "the picture's longest side in pixels, 64 to 4096; 1568 when omitted")}},
+       nullptr},
   };
 }
 
 std::vector<Tool> buildTools() {
   std::vector<Tool> built;
   for (Spec& spec : specs()) {
-    Tool tool{std::string(spec.name), std::string(spec.cmd), {}};
+    Tool tool{std::string(spec.name), std::string(spec.cmd), {}, spec.replyKeys.is_null()};
     tool.listing = listing(std::move(spec));
     built.push_back(std::move(tool));
   }
@@ -346,8 +370,23 @@ Json withElements(const Json& reply, std::size_t kept, std::size_t resultLimit) 
   return cut;
 }
 
-Json boundedResult(const Json& reply, std::size_t resultLimit) {
-  Json result = resultOf(reply);
+// The picture as an image item and the other keys as text; a failure as its error text.
+Json pictureResultOf(const Json& reply) {
+  if (!reply.value("ok", false)) {
+    return {{"content", {{{"type", "text"}, {"text", reply.value("error", "")}}}},
+            {"isError", true}};
+  }
+  Json rest = reply;
+  rest.erase("img");
+  rest.erase("mime");
+  return {
+      {"content",
+       {{{"type", "image"}, {"data", reply["img"]}, {"mimeType", reply["mime"]}},
+        {{"type", "text"}, {"text", rest.dump(-1, ' ', false, Json::error_handler_t::replace)}}}}};
+}
+
+Json boundedResult(const Json& reply, std::size_t resultLimit, Json (*shape)(const Json&)) {
+  Json result = shape(reply);
   const auto els = reply.find("els");
   if (resultSize(result) <= resultLimit || els == reply.end() || !els->is_array()) return result;
   // The most elements whose result still fits: the size grows with the count.
@@ -355,10 +394,10 @@ Json boundedResult(const Json& reply, std::size_t resultLimit) {
   std::size_t over = els->size();
   while (over - fits > 1) {
     const std::size_t middle = fits + (over - fits) / 2;
-    (resultSize(resultOf(withElements(reply, middle, resultLimit))) <= resultLimit ? fits : over) =
+    (resultSize(shape(withElements(reply, middle, resultLimit))) <= resultLimit ? fits : over) =
         middle;
   }
-  return resultOf(withElements(reply, fits, resultLimit));
+  return shape(withElements(reply, fits, resultLimit));
 }
 
 }  // namespace
@@ -379,7 +418,8 @@ Json callTool(Platform& os, const Tool& tool, const Json& arguments,
               const protocol::KeepGoing& keepGoing, std::size_t resultLimit) {
   Json request = arguments;
   request["cmd"] = tool.cmd;
-  return boundedResult(protocol::handle(os, request, keepGoing), resultLimit);
+  return boundedResult(protocol::handle(os, request, keepGoing), resultLimit,
+                       tool.picture ? pictureResultOf : resultOf);
 }
 
 }  // namespace deskhand::mcp

@@ -295,11 +295,33 @@ class Windows {
   virtual std::optional<nlohmann::json> onScreenList() = 0;
 };
 
+// A rectangle of screen points, origin at the top-left corner of the main display.
+struct Rect {
+  double x = 0;
+  double y = 0;
+  double w = 0;
+  double h = 0;
+};
+
+// The pixels of a captured rectangle, row after row, each a 32-bit word 0x00RRGGBB in the
+// machine's byte order (the layout the drawing library takes as it is).
+struct Capture {
+  int width = 0;                      // pixels
+  int height = 0;                     // pixels
+  double scale = 1;                   // pixels per screen point
+  std::vector<std::uint32_t> pixels;  // width * height
+};
+
 class Screen {
  public:
   virtual ~Screen() = default;
   virtual bool captureAllowed() = 0;  // never prompts
   virtual bool requestCapture() = 0;  // may prompt
+  // The main display, in screen points: what a capture can cover.
+  virtual Rect mainDisplay() = 0;
+  // The pixels of a rectangle of whole screen points inside the main display; absent when the
+  // capture is not allowed or fails. Never prompts.
+  virtual std::optional<Capture> capture(const Rect& points) = 0;
 };
 
 struct OwnerAvailability {

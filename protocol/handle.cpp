@@ -3,6 +3,7 @@
 #include "apps/apps.h"
 #include "input/input.h"
 #include "menus/menus.h"
+#include "pictures/pictures.h"
 #include "protocol/decode.h"
 #include "protocol/protocol.h"
 #include "reading/reading.h"
@@ -157,6 +158,17 @@ Reply waitCommand(Platform& os, const Common& c, const Json& request, const Keep
   return reply;
 }
 
+Json shot(Platform& os, const Common& c, const Json& request) {
+  pictures::ShotRequest r;
+  r.pid = c.pid;
+  r.screen = boolAt(request, "screen", false);
+  r.marks = boolAt(request, "marks", false);
+  r.limit = integerAt(request, "limit").value_or(150);
+  r.format = stringAt(request, "fmt") == "png" ? pictures::Format::png : pictures::Format::jpeg;
+  r.maxSide = static_cast<int>(clampedIntegerAt(request, "max", 64, 4096, 1568));
+  return pictures::shot(os, r);
+}
+
 }  // namespace
 
 Reply handle(Platform& os, const Json& request, const KeepGoing& keepGoing) {
@@ -181,6 +193,7 @@ Reply handle(Platform& os, const Json& request, const KeepGoing& keepGoing) {
   if (c.cmd == "win") return windows::win(os, c.pid, stringAt(request, "id"));
   if (c.cmd == "press") return press(os, c, request);
   if (c.cmd == "wait") return waitCommand(os, c, request, keepGoing);
+  if (c.cmd == "shot") return shot(os, c, request);
   return failure("不认识的命令：" + c.cmd);
 }
 

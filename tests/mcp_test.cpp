@@ -191,6 +191,7 @@ TEST(McpTools, ListsOneToolPerCommandInAStableOrderWithHonestHints) {
       {"app_window", true},
       {"press", false},
       {"wait_for", true},
+      {"screenshot", true},
   };
   const auto& tools = mcp::tools();
   ASSERT_EQ(tools.size(), readOnly.size());
@@ -320,6 +321,45 @@ TEST(McpTools, CutsElementListsToTheResultLimitAndSaysHowManyWereLeftOut) {
     keptBefore = kept;
   }
   EXPECT_GT(keptBefore, 0u);
+}
+
+// A picture is an image item beside a text of the other keys: clients that drop images from
+// results with structured content get none, and no output schema asks for one.
+TEST(McpTools, ScreenshotIsAnImageAndATextWithoutStructuredContent) {
+  const mcp::Tool& tool = *mcp::findTool("screenshot");
+  EXPECT_FALSE(tool.listing.contains("outputSchema"));
+  Json desktop = editor();
+  desktop["permissions"] = {{"screen", true}};
+  desktop["windows"] = {
+      {{"kCGWindowOwnerPID", kPid},
+       {"kCGWindowLayer", 0},
+       {"kCGWindowNumber", 3},
+       {"kCGWindowBounds", {{"X", 0}, {"Y", 0}, {"Width", 300}, {"Height", 200}}}}};
+  Desktop viaTool(desktop);
+  const Json result =
+      mcp::callTool(viaTool.os(), tool, {{"marks", true}, {"fmt", "png"}, {"pid", kPid}});
+  Desktop viaLine(desktop);
+  Json reply = protocol::handle(viaLine.os(),
+                                {{"cmd", "shot"}, {"marks", true}, {"fmt", "png"}, {"pid", kPid}});
+  ASSERT_EQ(reply["ok"], true) << reply.dump();
+  EXPECT_FALSE(result.contains("structuredContent"));
+  EXPECT_FALSE(result.contains("isError"));
+  ASSERT_EQ(result["content"].size(), 2u);
+  EXPECT_EQ(result["content"][0],
+            Json({{"type", "image"}, {"data", reply["img"]}, {"mimeType", "image/png"}}));
+  reply.erase("img");
+  reply.erase("mime");
+  EXPECT_EQ(result["content"][1]["type"], "text");
+  EXPECT_EQ(Json::parse(result["content"][1]["text"].get<std::string>()), reply);
+  EXPECT_EQ(reply["els"].size(), 2u);
+
+  desktop["permissions"] = {{"screen", false}};
+  Desktop refused(desktop);
+  const Json failed = mcp::callTool(refused.os(), tool, Json::object());
+  EXPECT_EQ(failed["isError"], true);
+  EXPECT_FALSE(failed.contains("structuredContent"));
+  EXPECT_EQ(failed["content"][0]["type"], "text");
+  EXPECT_NE(failed["content"][0]["text"].get<std::string>().find("屏幕录制"), std::string::npos);
 }
 
 // The binary: MCP on stdout only, a tool call reaching the simulated desktop, status 0 at EOF.

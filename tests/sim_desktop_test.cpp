@@ -944,6 +944,13 @@ INSTANTIATE_TEST_SUITE_P(
         MalformedCase{"OwnerCode", R"({"owner": {"code": 1.5}})", "\"owner.code\""},
         MalformedCase{"AxReadMs", R"({"axReadMs": -1})", "\"axReadMs\""},
         MalformedCase{"Home", R"({"home": null})", "\"home\""},
+        MalformedCase{"ScreenScale", R"({"screen": {"scale": 0}})", "\"screen.scale\""},
+        MalformedCase{"ScreenFill", R"({"screen": {"fill": "#12345"}})", "\"screen.fill\""},
+        MalformedCase{"ScreenTooLarge", R"({"screen": {"w": 9000, "scale": 2}})", "\"screen\""},
+        MalformedCase{"PaintRect", R"({"paint": [{"rect": [0, 0, 1], "fill": "#000000"}]})",
+                      "\"paint[0].rect\""},
+        MalformedCase{"PaintFill", R"({"paint": [{"rect": [0, 0, 1, 1], "fill": "red"}]})",
+                      "\"paint[0].fill\""},
         MalformedCase{"TooDeep", tooDeepDesktop(), "nested too deeply"}),
     [](const auto& info) { return std::string(info.param.name); });
 

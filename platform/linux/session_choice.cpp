@@ -6,6 +6,7 @@
 #include "platform/linux/wayland/clipboard.h"
 #include "platform/linux/wayland/sway_ipc.h"
 #include "platform/linux/wayland/virtual_input.h"
+#include "platform/linux/x11/capture.h"
 #include "platform/linux/x11/clipboard.h"
 #include "platform/linux/x11/windows.h"
 #include "platform/linux/x11/xtest_events.h"
@@ -50,17 +51,6 @@ class NoEvents : public Events {
   NoInput why_;
 };
 
-// X has no screen-capture permission: whoever holds a connection to the display can read it.
-class X11Screen : public Screen {
- public:
-  explicit X11Screen(X11Display* display) : display_(display) {}
-  bool captureAllowed() override { return display_ != nullptr && display_->alive(); }
-  bool requestCapture() override { return captureAllowed(); }
-
- private:
-  X11Display* display_;
-};
-
 // On Wayland, capture is what the compositor offers to every client, or nothing.
 class WaylandScreen : public Screen {
  public:
@@ -69,6 +59,9 @@ class WaylandScreen : public Screen {
     return connection_ != nullptr && !connection_->gone() && connection_->offersScreencopy();
   }
   bool requestCapture() override { return captureAllowed(); }
+  // Screencopy is not used yet: a capture fails, and says so, rather than show X's windows only.
+  Rect mainDisplay() override { return {}; }
+  std::optional<Capture> capture(const Rect&) override { return std::nullopt; }
 
  private:
   WaylandConnection* connection_;

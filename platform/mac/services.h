@@ -100,6 +100,8 @@ class MacScreen : public Screen {
  public:
   bool captureAllowed() override;
   bool requestCapture() override;
+  Rect mainDisplay() override;
+  std::optional<Capture> capture(const Rect& points) override;
 };
 
 // One LAContext per verification: made by canEvaluate, used by the evaluate that follows it and

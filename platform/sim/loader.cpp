@@ -1,6 +1,7 @@
 // Checks every field of a desktop document before anything runs, so that the services can trust
 // the shapes they read and a malformed desktop is refused with the key that is wrong.
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <limits>
 
@@ -62,6 +63,10 @@ class Loader {
   bool failEvents(const Json& v, const std::string& path);
   bool input(const Json& v, const std::string& path, InputSpec& out);
   bool pasteboardAccess(const Json& v, const std::string& path);
+  bool colour(const Json* v, const std::string& path, std::uint32_t& out);
+  bool positive(const Json* v, const std::string& path, double& out);
+  bool screen(const Json& v, const std::string& path, Display& out);
+  bool paint(const Json& v, const std::string& path, Paint& out);
   bool timelineEntry(const Json& v, const std::string& path, TimelineEntry& out);
   bool frontmost(const Json& v, const std::string& path, std::optional<Pid>& out);
   bool resolveRefs();
@@ -403,6 +408,52 @@ bool Loader::pasteboardAccess(const Json& v, const std::string& path) {
   return true;
 }
 
+bool Loader::colour(const Json* v, const std::string& path, std::uint32_t& out) {
+  if (v == nullptr) return true;
+  const auto hex = [](char c) { return std::isxdigit(static_cast<unsigned char>(c)) != 0; };
+  const std::string* text = v->get_ptr<const std::string*>();
+  if (text == nullptr || text->size() != 7 || (*text)[0] != '#' ||
+      !std::all_of(text->begin() + 1, text->end(), hex))
+    return fail(path, "expected a colour \"#RRGGBB\"");
+  out = static_cast<std::uint32_t>(std::stoul(text->substr(1), nullptr, 16));
+  return true;
+}
+
+bool Loader::positive(const Json* v, const std::string& path, double& out) {
+  if (v == nullptr) return true;
+  if (!v->is_number() || !(v->get<double>() > 0) || !std::isfinite(v->get<double>()))
+    return fail(path, "expected a positive number");
+  out = v->get<double>();
+  return true;
+}
+
+bool Loader::screen(const Json& v, const std::string& path, Display& out) {
+  if (!v.is_object()) return fail(path, "expected an object");
+  if (!positive(member(v, "w"), keyPath(path, "w"), out.w) ||
+      !positive(member(v, "h"), keyPath(path, "h"), out.h) ||
+      !positive(member(v, "scale"), keyPath(path, "scale"), out.scale) ||
+      !colour(member(v, "fill"), keyPath(path, "fill"), out.fill))
+    return false;
+  // A capture holds every pixel in memory: a display no real one comes near would only make
+  // the agent run out of it.
+  constexpr double kMaxPixelsASide = 16384;
+  if (out.w * out.scale > kMaxPixelsASide || out.h * out.scale > kMaxPixelsASide)
+    return fail(path, "the display is at most 16384 pixels a side");
+  return true;
+}
+
+bool Loader::paint(const Json& v, const std::string& path, Paint& out) {
+  if (!v.is_object()) return fail(path, "expected an object");
+  const Json* rect = member(v, "rect");
+  if (rect == nullptr || !rect->is_array() || rect->size() != 4 ||
+      !std::all_of(rect->begin(), rect->end(), [](const Json& n) { return n.is_number(); }))
+    return fail(keyPath(path, "rect"), "expected [x, y, w, h] numbers");
+  out.rect = {(*rect)[0].get<double>(), (*rect)[1].get<double>(), (*rect)[2].get<double>(),
+              (*rect)[3].get<double>()};
+  if (member(v, "fill") == nullptr) return fail(keyPath(path, "fill"), "expected a colour");
+  return colour(member(v, "fill"), keyPath(path, "fill"), out.fill);
+}
+
 bool Loader::timelineEntry(const Json& v, const std::string& path, TimelineEntry& out) {
   if (!v.is_object()) return fail(path, "expected an object");
   const Json* t = member(v, "t");
@@ -504,6 +555,14 @@ bool Loader::load(const Json& doc) {
     if (!failEvents(*v, "failEvents")) return false;
   if (const Json* v = member(doc, "input"))
     if (!input(*v, "input", d_.input)) return false;
+  if (const Json* v = member(doc, "screen"))
+    if (!screen(*v, "screen", d_.screen)) return false;
+  if (const Json* v = member(doc, "paint")) {
+    if (!v->is_array()) return fail("paint", "expected an array of painted rectangles");
+    d_.paint.resize(v->size());
+    for (std::size_t i = 0; i < v->size(); ++i)
+      if (!paint((*v)[i], indexPath("paint", i), d_.paint[i])) return false;
+  }
   if (const Json* v = member(doc, "timeline")) {
     if (!v->is_array()) return fail("timeline", "expected an array of changes");
     d_.timeline.resize(v->size());

@@ -100,6 +100,20 @@ struct InputSpec {
   platform::NoInput why = platform::NoInput::Unknown;  // when events is false
 };
 
+// The main display: size in points, pixels per point, background colour (0xRRGGBB).
+struct Display {
+  double w = 1440;
+  double h = 900;
+  double scale = 1;
+  std::uint32_t fill = 0x000000;
+};
+
+// One rectangle of what the display shows, in points.
+struct Paint {
+  platform::Rect rect;
+  std::uint32_t fill = 0;
+};
+
 struct TimelineEntry {
   double t = 0;
   std::optional<std::optional<Pid>> frontmost;  // outer: whether the entry changes it
@@ -125,6 +139,8 @@ struct Desktop {
   bool failKey = false;
   bool failScroll = false;
   InputSpec input;
+  Display screen;
+  std::vector<Paint> paint;  // in painting order
   std::vector<TimelineEntry> timeline;
 
   std::vector<std::unique_ptr<Node>> nodes;

@@ -100,6 +100,8 @@ class SimScreen final : public platform::Screen {
   explicit SimScreen(State& state) : s_(state) {}
   bool captureAllowed() override;
   bool requestCapture() override;
+  platform::Rect mainDisplay() override;
+  std::optional<platform::Capture> capture(const platform::Rect& points) override;
 
  private:
   State& s_;

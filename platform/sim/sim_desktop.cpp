@@ -31,32 +31,49 @@ class LoadedDesktop final : public SimDesktop {
   SimChanges changes_{state_};
 };
 
+// Whether the text opens more than limit containers inside one another below the top level. A
+// scan of the text rather than a check while parsing: the parser's callbacks cost time
+// proportional to the array around each object, which makes a long array of objects quadratic.
+bool nestsDeeperThan(std::string_view text, int limit) {
+  int depth = 0;
+  bool inString = false;
+  bool escaped = false;
+  for (const char c : text) {
+    if (inString) {
+      if (escaped) {
+        escaped = false;
+      } else if (c == '\\') {
+        escaped = true;
+      } else if (c == '"') {
+        inString = false;
+      }
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit + 1) return true;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::unique_ptr<SimDesktop> SimDesktop::load(std::string_view desktopJson,
                                              const std::string& journalPath, std::string& error) {
-  bool tooDeep = false;
-  // The depth is limited while reading: a value nested deeper than the loader walks is never
-  // built, so no document can exhaust the stack of whoever copies or walks it.
-  const Json::parser_callback_t depthCheck = [&tooDeep](int depth, Json::parse_event_t event,
-                                                        Json&) {
-    // depth counts the containers already open around this one.
-    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
-        depth > kMaxDesktopDepth) {
-      tooDeep = true;
-    }
-    return !tooDeep;
-  };
-  Json document;
-  try {
-    document = Json::parse(desktopJson, depthCheck);
-  } catch (const Json::exception& e) {  // syntax, or a number out of range
-    error = std::string("desktop: not valid JSON: ") + e.what();
-    return nullptr;
-  }
-  if (tooDeep) {
+  // The depth is checked before anything is built: a value nested deeper than the loader walks
+  // is never made, so no document can exhaust the stack of whoever copies or walks it.
+  if (nestsDeeperThan(desktopJson, kMaxDesktopDepth)) {
     error =
         "desktop: nested too deeply (more than " + std::to_string(kMaxDesktopDepth) + " levels)";
+    return nullptr;
+  }
+  Json document;
+  try {
+    document = Json::parse(desktopJson);
+  } catch (const Json::exception& e) {  // syntax, or a number out of range
+    error = std::string("desktop: not valid JSON: ") + e.what();
     return nullptr;
   }
   auto desktop = loadDesktop(document, error);

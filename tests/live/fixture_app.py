@@ -1,17 +1,42 @@
 #!/usr/bin/python3
 """A small GTK application the live tests read: two windows with buttons, a check box,
-labelled entries and a password entry, at fixed places on the screen."""
+labelled entries and a password entry, at fixed places on the screen; two buttons painted in
+flat colours of their own, so that pictures of the screen can be checked by pixel."""
 import gi
 
+gi.require_version("Gdk", "3.0")
 gi.require_version("Gtk", "3.0")
 from gi.repository import GLib  # noqa: E402
 
 # Before GTK starts, so that the window class and the accessible application carry the name.
 GLib.set_prgname("deskhand-fixture")
 GLib.set_application_name("Deskhand Fixture")
-from gi.repository import Gtk  # noqa: E402
+from gi.repository import Gdk, Gtk  # noqa: E402
 
 SECRET = "hunter2-Secret"
+
+# Flat in every state (hover, focus, pressed): nothing the theme draws over the colour.
+FLAT_BUTTONS = b"""
+#save-document, #apply-settings {
+  background-image: none; border: none; border-radius: 0; box-shadow: none; outline: none;
+}
+#save-document { background-color: #2255cc; }
+#apply-settings { background-color: #cc3322; }
+"""
+
+
+def paint_buttons():
+    provider = Gtk.CssProvider()
+    provider.load_from_data(FLAT_BUTTONS)
+    Gtk.StyleContext.add_provider_for_screen(
+        Gdk.Screen.get_default(), provider, Gtk.STYLE_PROVIDER_PRIORITY_APPLICATION
+    )
+
+
+def named_button(label, name):
+    button = Gtk.Button(label=label)
+    button.set_name(name)
+    return button
 
 
 def labelled_entry(grid, row, label_text, text="", placeholder="", secret=False):
@@ -32,7 +57,7 @@ def main_window():
     window.move(40, 40)
     grid = Gtk.Grid(row_spacing=8, column_spacing=8, margin=16)
     window.add(grid)
-    grid.attach(Gtk.Button(label="Save Document"), 0, 0, 1, 1)
+    grid.attach(named_button("Save Document", "save-document"), 0, 0, 1, 1)
     disabled = Gtk.Button(label="Disabled Action")
     disabled.set_sensitive(False)
     grid.attach(disabled, 1, 0, 1, 1)
@@ -50,12 +75,13 @@ def second_window():
     window.move(700, 40)
     box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=8, margin=16)
     window.add(box)
-    box.pack_start(Gtk.Button(label="Apply Settings"), False, False, 0)
+    box.pack_start(named_button("Apply Settings", "apply-settings"), False, False, 0)
     box.pack_start(Gtk.Label(label="Second window text"), False, False, 0)
     return window
 
 
 def main():
+    paint_buttons()
     second = second_window()
     second.show_all()
     window, user = main_window()

@@ -25,7 +25,10 @@ const expectedTools = [
   'element_at', 'element_at_in_app', 'focused_element', 'list_elements', 'find_elements',
   'menu_path', 'press_menu', 'mouse', 'type_text', 'key', 'open_app', 'app_window', 'press',
   'wait_for',
+  'screenshot',
 ];
+// Tools whose result is an image and a text, with no structured content to describe.
+const pictures = ['screenshot'];
 const acting = ['press_menu', 'mouse', 'type_text', 'key', 'press'];
 
 function checkTools(tools) {
@@ -34,7 +37,9 @@ function checkTools(tools) {
   const ajv = new Ajv({ strict: true, allowUnionTypes: true, allErrors: true });
   for (const tool of tools) {
     check(tool.description.length > 0, `${tool.name}: no description`);
-    for (const schema of [tool.inputSchema, tool.outputSchema]) {
+    check(pictures.includes(tool.name) === (tool.outputSchema === undefined),
+          `${tool.name}: output schema ${JSON.stringify(tool.outputSchema)}`);
+    for (const schema of [tool.inputSchema, tool.outputSchema ?? { type: 'object' }]) {
       check(schema.type === 'object', `${tool.name}: schema is not an object schema`);
       ajv.compile(schema);  // throws on a schema that is not valid JSON Schema
     }
@@ -54,6 +59,40 @@ async function call(client, name, args) {
         JSON.stringify(result.structuredContent), `${name}: text and structure differ`);
   check(result.structuredContent.ok === true, `${name}: not ok`);
   return result.structuredContent;
+}
+
+// Width and height from a PNG's header or a JPEG's start-of-frame segment; null for anything else.
+function pictureSize(bytes) {
+  const png = [0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a];
+  if (png.every((b, i) => bytes[i] === b)) {
+    return { mime: 'image/png', w: bytes.readUInt32BE(16), h: bytes.readUInt32BE(20) };
+  }
+  if (bytes[0] !== 0xff || bytes[1] !== 0xd8) return null;
+  for (let at = 2; at + 9 < bytes.length && bytes[at] === 0xff;) {
+    const marker = bytes[at + 1];
+    // Start of frame: baseline, extended or progressive.
+    if (marker >= 0xc0 && marker <= 0xc2) {
+      return { mime: 'image/jpeg', w: bytes.readUInt16BE(at + 7), h: bytes.readUInt16BE(at + 5) };
+    }
+    at += 2 + bytes.readUInt16BE(at + 2);
+  }
+  return null;
+}
+
+// A screenshot: an image that decodes to the size the text gives, small enough for every client.
+async function screenshot(client, args) {
+  const result = await client.callTool({ name: 'screenshot', arguments: args });
+  check(!result.isError, `screenshot: ${JSON.stringify(result)}`);
+  check(result.structuredContent === undefined, 'screenshot: structured content');
+  check(JSON.stringify(result).length < 1000000, 'screenshot: result of 1 MB or more');
+  const [image, text] = result.content;
+  check(image.type === 'image' && text.type === 'text', `screenshot: ${result.content.length} items`);
+  const reply = JSON.parse(text.text);
+  const size = pictureSize(Buffer.from(image.data, 'base64'));
+  check(size && size.mime === image.mimeType, `screenshot: not a ${image.mimeType}`);
+  check(size.w === reply.w && size.h === reply.h && size.w <= 2000 && size.h <= 2000,
+        `screenshot: ${size.w} x ${size.h} against ${JSON.stringify(reply)}`);
+  return reply;
 }
 
 async function checkFailures(client) {
@@ -78,6 +117,7 @@ async function simulated(client) {
   check(keys.length === 2 && keys[0].down && !keys[1].down && keys[0].code === 1,
         `journal: ${JSON.stringify(journal)}`);
   await checkWait(client);
+  await checkScreenshot(client);
 }
 
 // The desktop's "Export" button appears 700 virtual ms in, when the application changes: the
@@ -96,6 +136,16 @@ async function checkWait(client) {
         `wait_for gone: ${JSON.stringify(gone)}`);
 }
 
+// The marks number what list_elements lists, in its order.
+async function checkScreenshot(client) {
+  const listed = await call(client, 'list_elements', {});
+  const shot = await screenshot(client, { marks: true, fmt: 'png' });
+  check(shot.els.length === listed.els.length &&
+        shot.els.every((el, i) => el.n === i + 1 && el.label === listed.els[i].label),
+        `screenshot marks: ${JSON.stringify(shot.els)}`);
+  await screenshot(client, { screen: true });
+}
+
 async function live(client) {
   const { apps } = await call(client, 'list_apps', {});
   const app = apps.find((a) => a.id === options.app);
@@ -107,6 +157,9 @@ async function live(client) {
   await call(client, 'mouse', { kind: 'move', x: el.x + el.w / 2, y: el.y + el.h / 2 });
   const window = await call(client, 'app_window', { pid: app.pid });
   check(window.win.w > 0 && window.win.h > 0, `window: ${JSON.stringify(window)}`);
+  const shot = await screenshot(client, { pid: app.pid, marks: true });
+  check(shot.els.length > 0 && shot.app.pid === app.pid, `screenshot: ${JSON.stringify(shot)}`);
+  await screenshot(client, { screen: true, fmt: 'png' });
   await checkProgressAndCancel(client, app.pid);
 }
 
