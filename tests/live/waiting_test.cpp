@@ -43,9 +43,6 @@ TEST_F(LiveWaiting, WaitsForAButtonTheApplicationAddsLater) {
 }
 
 TEST_F(LiveWaiting, WaitsForADialogToOpenAndForItsButtonToGo) {
-  // Seen in 1 run of 4: the agent stopped answering while the dialog opened (every later request
-  // of the fixture got no reply); not understood yet, so this case waits until it is.
-  GTEST_SKIP() << "the agent was seen to stop answering while the dialog opens";
   pressButton("Open Dialog");
   const Json opened =
       ask({{"cmd", "wait"}, {"pid", pid()}, {"title", "confirm export"}, {"ms", 10000}});

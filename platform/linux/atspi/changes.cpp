@@ -44,7 +44,9 @@ void AtspiChanges::onEvent(AtspiEvent* event, void* self) {
   auto* changes = static_cast<AtspiChanges*>(self);
   if (event->source != nullptr && busNameOf(event->source) == changes->busName_)
     changes->changed_ = true;
-  g_boxed_free(atspi_event_get_type(), event);
+  // Not freed here: the libatspi of Debian 12 (2.46) releases the event's objects itself after
+  // the callback, and freeing it here as well crashed the agent inside the next main-context
+  // iteration (seen under Chromium and GTK 3 dialogs).
 }
 
 void AtspiChanges::watch(Pid pid) {
