@@ -23,15 +23,6 @@ namespace deskhand::platform::linux_desktop {
 
 namespace {
 
-// The flags of the agent's vocabulary and the keys that make them; Command is Control here
-// (see mac_key_codes.h).
-constexpr std::array<std::pair<EventFlags, KeySym>, 4> kFlagKeys{{
-    {kFlagShift, XK_Shift_L},
-    {kFlagControl, XK_Control_L},
-    {kFlagAlternate, XK_Alt_L},
-    {kFlagCommand, XK_Control_L},
-}};
-
 constexpr std::uint32_t kKeymapFormatXkbV1 = 1;
 constexpr std::uint32_t kPressed = 1;
 constexpr std::uint32_t kReleased = 0;

@@ -16,15 +16,6 @@ namespace deskhand::platform::linux_desktop {
 
 namespace {
 
-// The flags of the agent's vocabulary and the keys that make them; Command is Control here
-// (see mac_key_codes.h).
-constexpr std::array<std::pair<EventFlags, KeySym>, 4> kFlagKeys{{
-    {kFlagShift, XK_Shift_L},
-    {kFlagControl, XK_Control_L},
-    {kFlagAlternate, XK_Alt_L},
-    {kFlagCommand, XK_Control_L},
-}};
-
 bool isModifier(KeySym keysym) {
   return keysym == XK_Shift_L || keysym == XK_Shift_R || keysym == XK_Control_L ||
          keysym == XK_Control_R || keysym == XK_Alt_L || keysym == XK_Alt_R;
