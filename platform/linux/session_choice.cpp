@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "platform/linux/wayland/clipboard.h"
+#include "platform/linux/wayland/mutter_clipboard.h"
+#include "platform/linux/wayland/mutter_input.h"
 #include "platform/linux/wayland/sway_ipc.h"
 #include "platform/linux/wayland/virtual_input.h"
 #include "platform/linux/x11/capture.h"
@@ -37,6 +39,7 @@ class NoEvents : public Events {
  public:
   explicit NoEvents(NoInput why) : why_(why) {}
   std::optional<NoInput> noInput() override { return why_; }
+  std::optional<NoInput> noPointer() override { return why_; }
   EventSource createSource() override { return EventSource(); }
   bool postMouse(const EventSource&, const MouseEvent&, std::optional<Pid>) override {
     return false;
@@ -98,11 +101,27 @@ void openWlroots(SessionParts& parts) {
   parts.screen = std::make_unique<WaylandScreen>(&connection);
 }
 
+// GNOME: Mutter tells no window's place, so rectangles stay relative to their window.
+void openMutter(SessionParts& parts) {
+  parts.windows = std::make_unique<UnknownWindows>(true);
+  parts.screen = std::make_unique<WaylandScreen>(parts.wayland.get());
+  parts.mutter = MutterSession::open();
+  if (!parts.mutter) {
+    parts.events = std::make_unique<NoEvents>(NoInput::UnsupportedWayland);
+    return;
+  }
+  auto events = std::make_unique<MutterEvents>(*parts.mutter);
+  parts.pressEscape = [events = events.get()] { return events->pressEscape(); };
+  parts.events = std::move(events);
+  parts.pasteboard = MutterClipboard::open(*parts.mutter);
+}
+
 }  // namespace
 
 SessionKind chooseSession(const SessionClues& clues) {
   if (clues.compositorAnswers) {
-    return clues.wlrootsInput ? SessionKind::Wlroots : SessionKind::OtherWayland;
+    if (clues.wlrootsInput) return SessionKind::Wlroots;
+    return clues.mutterRemoteDesktop ? SessionKind::Mutter : SessionKind::OtherWayland;
   }
   // A Wayland session whose compositor does not answer: its DISPLAY can only be XWayland's,
   // whose events reach none of the native windows.
@@ -123,6 +142,7 @@ SessionParts openSession() {
   clues.compositorAnswers = parts.wayland != nullptr;
   clues.wlrootsInput = parts.wayland && parts.wayland->pointerManager() != nullptr &&
                        parts.wayland->keyboardManager() != nullptr;
+  clues.mutterRemoteDesktop = parts.wayland && !clues.wlrootsInput && MutterSession::offered();
   parts.kind = chooseSession(clues);
   switch (parts.kind) {
     case SessionKind::X11:
@@ -130,6 +150,9 @@ SessionParts openSession() {
       break;
     case SessionKind::Wlroots:
       openWlroots(parts);
+      break;
+    case SessionKind::Mutter:
+      openMutter(parts);
       break;
     case SessionKind::OtherWayland:
       parts.windows = std::make_unique<UnknownWindows>(true);

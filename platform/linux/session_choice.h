@@ -1,8 +1,9 @@
 // Which display server the agent drives, told once at start, and the parts of the backend that
 // depend on it: X11 (XTest, the CLIPBOARD selection, EWMH windows); a Wayland compositor with
 // the wlroots protocols (virtual pointer and keyboard, data control, sway's IPC for windows); any
-// other Wayland session, which is read through AT-SPI but takes no synthetic input and no paste
-// from the agent (XTest would reach only XWayland's windows there); or no display at all.
+// GNOME's Mutter (keys and the clipboard through its remote-desktop session); any other Wayland
+// session, which is read through AT-SPI but takes no synthetic input and no paste from the agent
+// (XTest would reach only XWayland's windows there); or no display at all.
 #pragma once
 
 #include <functional>
@@ -10,20 +11,22 @@
 
 #include "platform/linux/session_windows.h"
 #include "platform/linux/wayland/connection.h"
+#include "platform/linux/wayland/mutter_session.h"
 #include "platform/linux/x11/display.h"
 #include "platform/platform.h"
 
 namespace deskhand::platform::linux_desktop {
 
-enum class SessionKind { X11, Wlroots, OtherWayland, NoDisplay };
+enum class SessionKind { X11, Wlroots, Mutter, OtherWayland, NoDisplay };
 
 // What the environment and the compositor tell of the session.
 struct SessionClues {
-  bool waylandDisplay = false;      // WAYLAND_DISPLAY is set
-  bool waylandSessionType = false;  // XDG_SESSION_TYPE is "wayland"
-  bool x11Display = false;          // DISPLAY is set
-  bool compositorAnswers = false;   // a compositor answered at WAYLAND_DISPLAY
-  bool wlrootsInput = false;        // it offers the virtual pointer and keyboard
+  bool waylandDisplay = false;       // WAYLAND_DISPLAY is set
+  bool waylandSessionType = false;   // XDG_SESSION_TYPE is "wayland"
+  bool x11Display = false;           // DISPLAY is set
+  bool compositorAnswers = false;    // a compositor answered at WAYLAND_DISPLAY
+  bool wlrootsInput = false;         // it offers the virtual pointer and keyboard
+  bool mutterRemoteDesktop = false;  // org.gnome.Mutter.RemoteDesktop is on the session bus
 };
 
 SessionKind chooseSession(const SessionClues& clues);
@@ -34,6 +37,7 @@ struct SessionParts {
   SessionKind kind = SessionKind::NoDisplay;
   std::unique_ptr<X11Display> display;
   std::unique_ptr<WaylandConnection> wayland;
+  std::unique_ptr<MutterSession> mutter;
   std::unique_ptr<SessionWindows> windows;
   std::unique_ptr<Events> events;
   std::unique_ptr<Pasteboard> pasteboard;

@@ -15,7 +15,8 @@ TEST(SessionChoice, TellsTheSessionFromTheEnvironmentAndTheCompositor) {
     SessionClues clues;
     SessionKind expected;
   };
-  // waylandDisplay, waylandSessionType, x11Display, compositorAnswers, wlrootsInput
+  // waylandDisplay, waylandSessionType, x11Display, compositorAnswers, wlrootsInput,
+  // mutterRemoteDesktop
   for (const Case& c : {
            Case{"an X session", {false, false, true, false, false}, SessionKind::X11},
            Case{"sway", {true, true, false, true, true}, SessionKind::Wlroots},
@@ -34,6 +35,17 @@ TEST(SessionChoice, TellsTheSessionFromTheEnvironmentAndTheCompositor) {
                 {true, false, true, false, false},
                 SessionKind::X11},
            Case{"nothing at all", {false, false, false, false, false}, SessionKind::NoDisplay},
+           // GNOME: told by Mutter's remote desktop on the session bus.
+           Case{"GNOME's Mutter", {true, true, false, true, false, true}, SessionKind::Mutter},
+           Case{"GNOME's Mutter with XWayland",
+                {true, true, true, true, false, true},
+                SessionKind::Mutter},
+           Case{"Mutter's bus name beside a compositor that does not answer",
+                {true, true, false, false, false, true},
+                SessionKind::OtherWayland},
+           Case{"Mutter's bus name beside a wlroots compositor",
+                {true, true, false, true, true, true},
+                SessionKind::Wlroots},
        }) {
     EXPECT_EQ(chooseSession(c.clues), c.expected) << c.what;
   }
