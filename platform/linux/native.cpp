@@ -47,9 +47,9 @@ class SteadyClock : public Clock {
 class LinuxBackend : public NativeBackend {
  public:
   LinuxBackend()
-      : parts_(openSession()),
-        // Only the test that compares the two ways of reading children turns reading ahead off.
+      :  // Only the test that compares the two ways of reading children turns reading ahead off.
         session_(std::getenv("DESKHAND_ATSPI_ONE_BY_ONE") == nullptr),
+        parts_(openSession(session_)),
         accessibility_(session_, *parts_.windows, parts_.pressEscape),
         workspace_(*parts_.windows, session_),
         mainLoop_([this] { forget(); }, parts_.atExit),
@@ -69,8 +69,9 @@ class LinuxBackend : public NativeBackend {
     workspace_.beginRequest();
   }
 
-  SessionParts parts_;
+  // Before the session's parts, which may read windows through it, and outlives them.
   AtspiSession session_;
+  SessionParts parts_;
   AtspiAccessibility accessibility_;
   LinuxWorkspace workspace_;
   UnavailableOwner owner_;

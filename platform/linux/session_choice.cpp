@@ -6,6 +6,7 @@
 #include "platform/linux/wayland/clipboard.h"
 #include "platform/linux/wayland/mutter_clipboard.h"
 #include "platform/linux/wayland/mutter_input.h"
+#include "platform/linux/wayland/mutter_windows.h"
 #include "platform/linux/wayland/sway_ipc.h"
 #include "platform/linux/wayland/virtual_input.h"
 #include "platform/linux/x11/capture.h"
@@ -101,9 +102,8 @@ void openWlroots(SessionParts& parts) {
   parts.screen = std::make_unique<WaylandScreen>(&connection);
 }
 
-// GNOME: Mutter tells no window's place, so rectangles stay relative to their window.
-void openMutter(SessionParts& parts) {
-  parts.windows = std::make_unique<UnknownWindows>(true);
+void openMutter(SessionParts& parts, AtspiSession& accessibility) {
+  parts.windows = std::make_unique<MutterWindows>(accessibility);
   parts.screen = std::make_unique<WaylandScreen>(parts.wayland.get());
   parts.mutter = MutterSession::open();
   if (!parts.mutter) {
@@ -131,7 +131,7 @@ SessionKind chooseSession(const SessionClues& clues) {
   return clues.x11Display ? SessionKind::X11 : SessionKind::NoDisplay;
 }
 
-SessionParts openSession() {
+SessionParts openSession(AtspiSession& accessibility) {
   SessionParts parts;
   SessionClues clues;
   clues.waylandDisplay = isSet("WAYLAND_DISPLAY");
@@ -152,7 +152,7 @@ SessionParts openSession() {
       openWlroots(parts);
       break;
     case SessionKind::Mutter:
-      openMutter(parts);
+      openMutter(parts, accessibility);
       break;
     case SessionKind::OtherWayland:
       parts.windows = std::make_unique<UnknownWindows>(true);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 
+#include "platform/linux/atspi/session.h"
 #include "platform/linux/session_windows.h"
 #include "platform/linux/wayland/connection.h"
 #include "platform/linux/wayland/mutter_session.h"
@@ -48,7 +49,8 @@ struct SessionParts {
   std::function<void()> atExit;
 };
 
-// Tells the session from the environment and opens what it needs.
-SessionParts openSession();
+// Tells the session from the environment and opens what it needs; where the session tells
+// nothing of its windows, they are read from accessibility.
+SessionParts openSession(AtspiSession& accessibility);
 
 }  // namespace deskhand::platform::linux_desktop

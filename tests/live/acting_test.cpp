@@ -2,11 +2,10 @@
 // read back through AT-SPI by tests/live/ax_probe.py, apart from the agent, so that the agent
 // does not grade its own work.
 #include <gtest/gtest.h>
-
-#include <type_traits>
 #include <signal.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "tests/live/live_application.h"
@@ -42,12 +41,24 @@ class Acting : public LiveApplication<Traits> {
 
   // Gives the text area the keyboard focus and replaces everything in it with text (lower-case
   // letters, digits, spaces and line breaks), key by key: only "type" itself goes through the
-  // clipboard.
+  // clipboard. GNOME takes no click: there the area is pressed, which focuses it where the
+  // toolkit lets it take the focus; Qt 5's does not, and the press answers the click's refusal
+  // (the area has the focus the application gave it at start).
   void replaceText(const Json& area, const std::string& text) {
     const Json point = firstLineStart(area);
-    ASSERT_EQ(
-        ask({{"cmd", "mouse"}, {"kind", "click"}, {"x", point["x"]}, {"y", point["y"]}})["ok"],
-        true);
+    if (gnomeSession()) {
+      const Json pressed =
+          ask({{"cmd", "press"}, {"pid", pid()}, {"x", point["x"]}, {"y", point["y"]}});
+      if (pressed["ok"] == true) {
+        ASSERT_EQ(pressed["el"]["how"], "focus") << pressed.dump();
+      } else {
+        ASSERT_EQ(pressed.value("error", ""), kGnomePointerRefused) << pressed.dump();
+      }
+    } else {
+      ASSERT_EQ(
+          ask({{"cmd", "mouse"}, {"kind", "click"}, {"x", point["x"]}, {"y", point["y"]}})["ok"],
+          true);
+    }
     ASSERT_EQ(ask({{"cmd", "key"}, {"keys", "ctrl+a"}})["ok"], true);
     ASSERT_EQ(ask({{"cmd", "key"}, {"keys", "backspace"}})["ok"], true);
     for (char c : text) {
@@ -81,6 +92,23 @@ class Acting : public LiveApplication<Traits> {
   }
   void expectPressFlipsToggle() { expectFlipped({{"cmd", "press"}, {"pid", pid()}}); }
   void expectClickFlipsToggle() { expectFlipped({{"cmd", "mouse"}, {"kind", "click"}}); }
+
+  // GNOME: every pointer command is refused with its reason and the toggle under it stays.
+  void expectPointerRefused() {
+    const Json box = toggle();
+    ASSERT_TRUE(box.is_object()) << Base::elements().dump();
+    const Json point = centre(box);
+    const Json before = probeAt("checked", point);
+    ASSERT_TRUE(before.is_boolean()) << "no toggle under " << point.dump();
+    for (const char* kind : {"click", "double", "right", "move", "down", "up", "drag", "scroll"}) {
+      Json request{{"cmd", "mouse"}, {"kind", kind}, {"dy", -3}};
+      request.update(point);
+      const Json reply = ask(request);
+      EXPECT_EQ(reply["ok"], false) << kind;
+      EXPECT_EQ(reply.value("error", ""), kGnomePointerRefused) << kind;
+    }
+    EXPECT_EQ(probeAt("checked", point), before);
+  }
 
   void expectKeysReachTextArea() {
     const Json area = textArea();
@@ -169,7 +197,13 @@ TYPED_TEST_SUITE(Acting, Toolkits, ToolkitNames);
 
 TYPED_TEST(Acting, PressFlipsAToggle) { this->expectPressFlipsToggle(); }
 
-TYPED_TEST(Acting, ClickFlipsAToggle) { this->expectClickFlipsToggle(); }
+TYPED_TEST(Acting, ClickFlipsAToggle) {
+  if (gnomeSession()) {
+    this->expectPointerRefused();
+  } else {
+    this->expectClickFlipsToggle();
+  }
+}
 
 TYPED_TEST(Acting, TypeLandsChineseALineBreakAndAnEmojiExactly) {
   const Json area = this->textArea();
@@ -182,11 +216,18 @@ TYPED_TEST(Acting, TypeLandsChineseALineBreakAndAnEmojiExactly) {
 
 TYPED_TEST(Acting, KeyCombinationsReachTheFocusedWidget) { this->expectKeysReachTextArea(); }
 
-TYPED_TEST(Acting, DoubleClickSelectsAWord) { this->expectDoubleClickSelectsWord(); }
+TYPED_TEST(Acting, DoubleClickSelectsAWord) {
+  if (gnomeSession()) GTEST_SKIP() << "GNOME refuses the pointer (ClickFlipsAToggle checks how)";
+  this->expectDoubleClickSelectsWord();
+}
 
-TYPED_TEST(Acting, DragSelectsALine) { this->expectDragSelectsLine(); }
+TYPED_TEST(Acting, DragSelectsALine) {
+  if (gnomeSession()) GTEST_SKIP() << "GNOME refuses the pointer (ClickFlipsAToggle checks how)";
+  this->expectDragSelectsLine();
+}
 
 TYPED_TEST(Acting, RightClickOpensTheContextMenu) {
+  if (gnomeSession()) GTEST_SKIP() << "GNOME refuses the pointer (ClickFlipsAToggle checks how)";
   const Json area = this->textArea();
   ASSERT_TRUE(area.is_object()) << this->elements().dump();
   const Json point = centre(area);
@@ -205,6 +246,7 @@ TYPED_TEST(Acting, RightClickOpensTheContextMenu) {
 }
 
 TYPED_TEST(Acting, ScrollMovesTheText) {
+  if (gnomeSession()) GTEST_SKIP() << "GNOME refuses the pointer (ClickFlipsAToggle checks how)";
   // FeatherPad's scroll reading answers null here since the Wayland changes landed (under X too);
   // not understood yet.
   if constexpr (std::is_same_v<TypeParam, FeatherPadEditor>) {
