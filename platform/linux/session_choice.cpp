@@ -113,7 +113,10 @@ void openMutter(SessionParts& parts, AtspiSession& accessibility) {
   auto events = std::make_unique<MutterEvents>(*parts.mutter);
   parts.pressEscape = [events = events.get()] { return events->pressEscape(); };
   parts.events = std::move(events);
-  parts.pasteboard = MutterClipboard::open(*parts.mutter);
+  if (std::unique_ptr<MutterClipboard> clipboard = MutterClipboard::open(*parts.mutter)) {
+    parts.atExit = [clipboard = clipboard.get()] { clipboard->keepAfterExit(); };
+    parts.pasteboard = std::move(clipboard);
+  }
 }
 
 }  // namespace

@@ -2,7 +2,8 @@
 // program copied is there again afterwards, byte for byte, however large and however many
 // targets it has; a copy made during the paste wins; and what the agent put back outlives the
 // agent, however it ends, through the clipboard manager or the keeper. The other program is
-// xclip or the project's peer on X, wl-copy and wl-paste on Wayland.
+// xclip or the project's peer on X, wl-copy and wl-paste on Wayland, and under GNOME (whose
+// Mutter offers no data control) tests/live/mutter_clipboard.py.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -25,6 +26,12 @@ namespace {
 
 // The clipboard's bytes for one target ("" when it has none).
 std::string clipboardBytes(const std::string& target) {
+  if (gnomeSession()) {
+    testing::ChildProcess process(DESKHAND_MUTTER_CLIPBOARD, {"paste", target});
+    std::string out = process.readRest(std::chrono::seconds(20));
+    process.wait();
+    return out;
+  }
   const bool wayland = waylandSession();
   testing::ChildProcess process(
       wayland ? "/usr/bin/wl-paste" : "/usr/bin/xclip",
@@ -40,7 +47,11 @@ std::string textTarget() { return waylandSession() ? "text/plain;charset=utf-8" 
 
 std::vector<std::string> clipboardTargets() {
   std::string listed;
-  if (waylandSession()) {
+  if (gnomeSession()) {
+    testing::ChildProcess process(DESKHAND_MUTTER_CLIPBOARD, {"list"});
+    listed = process.readRest(std::chrono::seconds(20));
+    process.wait();
+  } else if (waylandSession()) {
     testing::ChildProcess process("/usr/bin/wl-paste", {"--list-types"});
     listed = process.readRest(std::chrono::seconds(20));
     process.wait();
@@ -74,6 +85,7 @@ class CopiedElsewhere {
 
  private:
   static std::vector<std::string> argv(const std::string& target, const std::string& file) {
+    if (gnomeSession()) return {DESKHAND_MUTTER_CLIPBOARD, "copy", target + "=" + file};
     if (!waylandSession()) {
       return {"xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i", file};
     }
@@ -202,14 +214,33 @@ TEST_F(LiveClipboard, FiveMegabyteImageIsBackByteForByte) {
 }
 
 TEST_F(LiveClipboard, EveryTargetIsBackWithTheSameBytes) {
-  if (waylandSession()) GTEST_SKIP() << "the peer offering several targets is an X client";
+  const bool gnome = gnomeSession();
+  if (waylandSession() && !gnome) {
+    GTEST_SKIP() << "wl-copy offers one type; the peer offering several is an X client";
+  }
   const std::vector<std::pair<std::string, std::string>> offered{
-      {"UTF8_STRING", "plain text"},
+      {gnome ? "text/plain;charset=utf-8" : "UTF8_STRING", "plain text"},
       {"text/html", "<b>rich</b> text"},
       {"application/x-deskhand-test", std::string("\0\1\2binary\xff", 10)},
   };
-  Peer peer("offer", offered);
-  ASSERT_TRUE(peer.ready());
+  std::optional<Peer> peer;
+  std::optional<RunningApplication> gnomePeer;
+  if (gnome) {
+    std::vector<std::string> argv{DESKHAND_MUTTER_CLIPBOARD, "copy"};
+    for (const auto& [target, bytes] : offered) {
+      argv.push_back(target + "=" + testing::writeTempFile("offered", bytes));
+    }
+    gnomePeer.emplace(argv);
+    bool ready = false;
+    for (int i = 0; i < 100 && !ready; ++i) {
+      ready = clipboardBytes("text/html") == offered[1].second;
+      if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_TRUE(ready);
+  } else {
+    peer.emplace("offer", offered);
+    ASSERT_TRUE(peer->ready());
+  }
   type("over several targets");
   EXPECT_EQ(field(), "over several targets");
   for (const auto& [target, bytes] : offered) {
@@ -226,6 +257,17 @@ TEST_F(LiveClipboard, CopyMadeDuringThePasteSurvives) {
   // copies 100 ms after the agent took it; wl-copy as soon as wl-paste sees the pasted text.
   // Whether the field got "pasted" or the copy depends on when the toolkit asks, so it is not
   // checked.
+  if (gnomeSession()) {
+    // A peer started afresh for every look would miss the paste's third of a second.
+    testing::ChildProcess later(
+        DESKHAND_MUTTER_CLIPBOARD,
+        {"copy-when", "pasted",
+         textTarget() + "=" + testing::writeTempFile("copied", "copied during the paste")});
+    ASSERT_EQ(later.readLine(std::chrono::seconds(10)), "ready");
+    type("pasted");
+    EXPECT_EQ(clipboardBytes(textTarget()), "copied during the paste");
+    return;
+  }
   if (waylandSession()) {
     CopyWhenHeld later("pasted", "copied during the paste");
     type("pasted");

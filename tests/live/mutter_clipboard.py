@@ -4,6 +4,9 @@ own, as wl-copy and wl-paste are elsewhere (Mutter offers no data control):
   mutter_clipboard.py list                 the offered MIME types, one a line
   mutter_clipboard.py paste TYPE           the bytes of TYPE on standard output
   mutter_clipboard.py copy TYPE=FILE...    offers the files' bytes until another client copies
+  mutter_clipboard.py copy-when TEXT TYPE=FILE...
+                                           says "ready", then copies as "copy" does the moment
+                                           the clipboard holds TEXT as UTF-8 text
 """
 import os
 import sys
@@ -19,6 +22,9 @@ path = bus.call_sync(NAME, "/org/gnome/Mutter/RemoteDesktop", NAME, "CreateSessi
 offered = []
 ours = False
 loop = GLib.MainLoop()
+contents = {}
+awaited = None  # copy-when: the text that sets off the copy
+TEXT = "text/plain;charset=utf-8"
 
 
 def call(method, args=None, reply=None):
@@ -36,6 +42,8 @@ def on_signal(_bus, _sender, _path, _iface, name, parameters):
         was_ours, ours = ours, options.get("session-is-owner", False)
         if was_ours and not ours:
             loop.quit()
+        elif awaited is not None and not ours and TEXT in offered and read(TEXT) == awaited:
+            copy()
     elif name == "SelectionTransfer":
         mime, serial = parameters.unpack()
         result, fds = call("SelectionWrite", GLib.Variant("(u)", (serial,)), "(h)")
@@ -43,6 +51,25 @@ def on_signal(_bus, _sender, _path, _iface, name, parameters):
         with os.fdopen(fd, "wb") as out:
             out.write(contents.get(mime, b""))
         call("SelectionWriteDone", GLib.Variant("(ub)", (serial, True)))
+
+
+def read(mime):
+    result, fds = call("SelectionRead", GLib.Variant("(s)", (mime,)), "(h)")
+    fd = fds.get(result.unpack()[0])
+    os.set_blocking(fd, True)  # Mutter hands out the reading end non-blocking
+    with os.fdopen(fd, "rb") as source:
+        return source.read()
+
+
+def copy():
+    call("SetSelection", GLib.Variant("(a{sv})", ({"mime-types": GLib.Variant("as", list(contents))},)))
+
+
+def load(arguments):
+    for argument in arguments:
+        mime, _, file = argument.rpartition("=")
+        with open(file, "rb") as source:
+            contents[mime] = source.read()
 
 
 bus.signal_subscribe(NAME, SESSION, None, path, None, 0, on_signal)
@@ -59,17 +86,14 @@ if mode == "list":
     print("\n".join(offered))
 elif mode == "paste":
     if sys.argv[2] in offered:
-        result, fds = call("SelectionRead", GLib.Variant("(s)", (sys.argv[2],)), "(h)")
-        fd = fds.get(result.unpack()[0])
-        os.set_blocking(fd, True)  # Mutter hands out the reading end non-blocking
-        with os.fdopen(fd, "rb") as source:
-            sys.stdout.buffer.write(source.read())
+        sys.stdout.buffer.write(read(sys.argv[2]))
 elif mode == "copy":
-    contents = {}
-    for argument in sys.argv[2:]:
-        mime, _, file = argument.rpartition("=")
-        with open(file, "rb") as source:
-            contents[mime] = source.read()
-    call("SetSelection", GLib.Variant("(a{sv})", ({"mime-types": GLib.Variant("as", list(contents))},)))
+    load(sys.argv[2:])
+    copy()
+    loop.run()
+elif mode == "copy-when":
+    load(sys.argv[3:])
+    awaited = sys.argv[2].encode()
+    print("ready", flush=True)
     loop.run()
 call("Stop")

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstring>
@@ -20,6 +21,8 @@ constexpr const char* kClearedType = "application/x-deskhand-cleared";
 // A reader that stays silent this long has given all it will.
 constexpr int kReadSilenceMs = 1000;
 constexpr auto kOwnChangeWait = std::chrono::seconds(1);
+// Mutter's leaving is noticed by the bus connection's thread, which wakes nobody here.
+constexpr auto kGoneCheck = std::chrono::milliseconds(200);
 
 // The descriptor at the answer's handle; -1 when there is none.
 int answeredFd(GVariant* reply, GUnixFDList* fds) {
@@ -186,6 +189,7 @@ void MutterClipboard::ownerChanged(GVariant* options) {
     g_variant_unref(offered);
   }
   std::lock_guard lock(mutex_);
+  heardOwner_ = true;
   ours_ = ours != FALSE;
   if (ours_) {
     ++ownChanges_;
@@ -194,6 +198,36 @@ void MutterClipboard::ownerChanged(GVariant* options) {
   }
   offered_ = std::move(types);
   ++changes_;
+  changed_.notify_all();
+}
+
+bool MutterClipboard::keepAfterExit() {
+  Contents contents;
+  {
+    std::lock_guard lock(mutex_);
+    if (ours_ && contents_ && !typesOf(*contents_).empty()) contents = contents_;
+  }
+  return contents && keepers_.entrust(kKeeperForMutter, *contents);
+}
+
+bool MutterClipboard::takeOver(const PasteboardItem& item) {
+  std::vector<std::string> expected = typesOf(item);
+  std::sort(expected.begin(), expected.end());
+  {
+    // Mutter tells the owner's types just after enabling the clipboard; with no owner it tells
+    // nothing, and then there is nothing of the agent's to keep.
+    std::unique_lock lock(mutex_);
+    changed_.wait_for(lock, kOwnChangeWait, [&] { return heardOwner_; });
+    std::vector<std::string> offered = offered_;
+    std::sort(offered.begin(), offered.end());
+    if (ours_ || offered != expected) return false;
+  }
+  return select(std::make_shared<const PasteboardItem>(item));
+}
+
+void MutterClipboard::waitWhileOwned() {
+  std::unique_lock lock(mutex_);
+  while (ours_ && !session_.gone()) changed_.wait_for(lock, kGoneCheck);
 }
 
 void MutterClipboard::transfer(const char* type, std::uint32_t serial) {

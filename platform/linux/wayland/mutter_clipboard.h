@@ -3,7 +3,9 @@
 // puts there is served from the session's thread when Mutter asks for it.
 // Mutter cannot be told to empty the clipboard (an owner that leaves makes its clipboard manager
 // offer its copy of the last text again), so "empty" is an offer of one private type that no
-// application pastes, with no bytes.
+// application pastes, with no bytes. Its clipboard manager keeps one text or image type of an
+// owner that leaves; when the agent ends while it serves the clipboard, keepAfterExit hands
+// every type to a keeper process (clipboard_keeper.h).
 #pragma once
 
 #include <atomic>
@@ -14,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/linux/clipboard_keeper.h"
 #include "platform/linux/wayland/mutter_session.h"
 #include "platform/platform.h"
 
@@ -34,6 +37,16 @@ class MutterClipboard : public Pasteboard {
   // The clipboard holds one item: the first one with data.
   void write(const std::vector<PasteboardItem>& items) override;
 
+  // While the agent serves the clipboard: starts a keeper that takes it over, and waits until it
+  // has. True when it did; false when the agent serves nothing or no keeper could take it.
+  bool keepAfterExit();
+  // In the keeper: takes the clipboard with the item, but only while another session offers
+  // exactly the item's types (the agent's contents), so that a copy made since stays. True when
+  // taken.
+  bool takeOver(const PasteboardItem& item);
+  // In the keeper: returns once another client has taken the clipboard or Mutter is gone.
+  void waitWhileOwned();
+
  private:
   using Contents = std::shared_ptr<const PasteboardItem>;
   explicit MutterClipboard(MutterSession& session) : session_(session) {}
@@ -51,8 +64,10 @@ class MutterClipboard : public Pasteboard {
   bool ours_ = false;                 // the session owns the clipboard
   Contents contents_;                 // what the session serves while it owns it
   std::uint64_t ownChanges_ = 0;      // Mutter's word that the session took the clipboard
+  bool heardOwner_ = false;           // a first word of the owner came since enabling
   std::condition_variable changed_;
   std::atomic<std::int64_t> changes_{0};
+  KeeperLauncher keepers_;
 };
 
 }  // namespace deskhand::platform::linux_desktop
