@@ -121,6 +121,34 @@ class Peer {
   bool ready_ = false;
 };
 
+// Another client offering several types at once: the project's X peer, or under GNOME the
+// remote-desktop peer. Ready once the clipboard gives the last type's bytes.
+class OfferedElsewhere {
+ public:
+  explicit OfferedElsewhere(const std::vector<std::pair<std::string, std::string>>& offer) {
+    if (!gnomeSession()) {
+      peer_.emplace("offer", offer);
+      ready_ = peer_->ready();
+      return;
+    }
+    std::vector<std::string> argv{DESKHAND_MUTTER_CLIPBOARD, "copy"};
+    for (const auto& [target, bytes] : offer) {
+      argv.push_back(target + "=" + testing::writeTempFile("offered", bytes));
+    }
+    copier_.emplace(argv);
+    for (int i = 0; i < 100 && !ready_; ++i) {
+      ready_ = clipboardBytes(offer.back().first) == offer.back().second;
+      if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  bool ready() const { return ready_; }
+
+ private:
+  std::optional<Peer> peer_;
+  std::optional<RunningApplication> copier_;
+  bool ready_ = false;
+};
+
 // Another client copying the moment the clipboard holds what the agent pastes (the X peer's
 // copy-during-paste, where wl-copy is the other client).
 class CopyWhenHeld {
@@ -223,24 +251,8 @@ TEST_F(LiveClipboard, EveryTargetIsBackWithTheSameBytes) {
       {"text/html", "<b>rich</b> text"},
       {"application/x-deskhand-test", std::string("\0\1\2binary\xff", 10)},
   };
-  std::optional<Peer> peer;
-  std::optional<RunningApplication> gnomePeer;
-  if (gnome) {
-    std::vector<std::string> argv{DESKHAND_MUTTER_CLIPBOARD, "copy"};
-    for (const auto& [target, bytes] : offered) {
-      argv.push_back(target + "=" + testing::writeTempFile("offered", bytes));
-    }
-    gnomePeer.emplace(argv);
-    bool ready = false;
-    for (int i = 0; i < 100 && !ready; ++i) {
-      ready = clipboardBytes("text/html") == offered[1].second;
-      if (!ready) std::this_thread::sleep_for(std::chrono::milliseconds(50));
-    }
-    ASSERT_TRUE(ready);
-  } else {
-    peer.emplace("offer", offered);
-    ASSERT_TRUE(peer->ready());
-  }
+  OfferedElsewhere peer(offered);
+  ASSERT_TRUE(peer.ready());
   type("over several targets");
   EXPECT_EQ(field(), "over several targets");
   for (const auto& [target, bytes] : offered) {
@@ -336,7 +348,9 @@ int keepersRunning() {
 // and stays.
 TEST(LiveClipboardStop, EveryWayOfStoppingTheAgentLeavesTheUsersClipboard) {
   SKIP_WITHOUT_DESKTOP();
-  if (waylandSession()) GTEST_SKIP() << "the peer offering several targets is an X client";
+  if (waylandSession() && !gnomeSession()) {
+    GTEST_SKIP() << "wl-copy offers one type; the peer offering several is an X client";
+  }
   struct Case {
     const char* name;
     int signal;       // 0: the output is closed before the reply instead
@@ -354,23 +368,31 @@ TEST(LiveClipboardStop, EveryWayOfStoppingTheAgentLeavesTheUsersClipboard) {
       {"output closed before the reply", 0, true, 0},
   };
   const std::vector<std::pair<std::string, std::string>> offered{
-      {"UTF8_STRING", "user-precious-data"},
+      {textTarget(), "user-precious-data"},
       {"text/html", "<b>user</b>-precious-data"},
       {"image/png", randomBytes(1024 * 1024)},
       {"application/x-deskhand-test", std::string("\0\1\2binary\xff", 10)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Peer peer("offer", offered);
+    OfferedElsewhere peer(offered);
     ASSERT_TRUE(peer.ready());
     {
+      // Under GNOME a peer started afresh for every look would miss the paste.
+      std::optional<testing::ChildProcess> watcher;
+      if (gnomeSession() && c.duringType) {
+        watcher.emplace(DESKHAND_MUTTER_CLIPBOARD, std::vector<std::string>{"copy-when", "typed"});
+        ASSERT_EQ(watcher->readLine(), "ready");
+      }
       testing::ChildProcess agent(DESKHAND_BINARY, {});
       if (c.signal == 0) agent.closeOutput();
       agent.write(R"({"cmd":"type","text":"typed"})"
                   "\n");
-      if (c.duringType) {
+      if (watcher) {
+        EXPECT_EQ(watcher->readLine(), "held");
+      } else if (c.duringType) {
         // The paste has begun once the clipboard holds the typed text; it lasts 300 ms more.
-        for (int i = 0; i < 250 && clipboardBytes("UTF8_STRING") != "typed"; ++i) {
+        for (int i = 0; i < 250 && clipboardBytes(textTarget()) != "typed"; ++i) {
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
       } else {
@@ -385,14 +407,14 @@ TEST(LiveClipboardStop, EveryWayOfStoppingTheAgentLeavesTheUsersClipboard) {
           << "differs, " << clipboardBytes(target).size() << " bytes against " << bytes.size();
     }
     EXPECT_EQ(keepersRunning(), 1);
-    CopiedElsewhere later("UTF8_STRING", std::string("copied after ") + c.name);
+    CopiedElsewhere later(textTarget(), std::string("copied after ") + c.name);
     ASSERT_TRUE(later.ready());
     for (int i = 0; i < 100 && keepersRunning() > 0; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(keepersRunning(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(clipboardBytes("UTF8_STRING"), std::string("copied after ") + c.name);
+    EXPECT_EQ(clipboardBytes(textTarget()), std::string("copied after ") + c.name);
   }
 }
 

@@ -6,7 +6,8 @@ own, as wl-copy and wl-paste are elsewhere (Mutter offers no data control):
   mutter_clipboard.py copy TYPE=FILE...    offers the files' bytes until another client copies
   mutter_clipboard.py copy-when TEXT TYPE=FILE...
                                            says "ready", then copies as "copy" does the moment
-                                           the clipboard holds TEXT as UTF-8 text
+                                           the clipboard holds TEXT as UTF-8 text; without
+                                           files it says "held" then and ends
 """
 import os
 import sys
@@ -43,7 +44,11 @@ def on_signal(_bus, _sender, _path, _iface, name, parameters):
         if was_ours and not ours:
             loop.quit()
         elif awaited is not None and not ours and TEXT in offered and read(TEXT) == awaited:
-            copy()
+            if contents:
+                copy()
+            else:
+                print("held", flush=True)
+                loop.quit()
     elif name == "SelectionTransfer":
         mime, serial = parameters.unpack()
         result, fds = call("SelectionWrite", GLib.Variant("(u)", (serial,)), "(h)")

@@ -132,7 +132,9 @@ void MutterClipboard::write(const std::vector<PasteboardItem>& items) {
       if (entry.data) kept.push_back(entry);
     }
     if (kept.empty()) continue;
-    select(std::make_shared<const PasteboardItem>(std::move(kept)));
+    auto contents = std::make_shared<const PasteboardItem>(std::move(kept));
+    // Handed to a keeper at once, as on X, so that they outlive the agent however it ends.
+    if (select(contents)) keepers_.entrust(kKeeperForMutter, *contents);
     return;
   }
 }

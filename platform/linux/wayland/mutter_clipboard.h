@@ -4,8 +4,9 @@
 // Mutter cannot be told to empty the clipboard (an owner that leaves makes its clipboard manager
 // offer its copy of the last text again), so "empty" is an offer of one private type that no
 // application pastes, with no bytes. Its clipboard manager keeps one text or image type of an
-// owner that leaves; when the agent ends while it serves the clipboard, keepAfterExit hands
-// every type to a keeper process (clipboard_keeper.h).
+// owner that leaves, so what the agent puts back is handed at once to a keeper process
+// (clipboard_keeper.h) that serves every type and outlives the agent; keepAfterExit does it at
+// the end where no keeper took it.
 #pragma once
 
 #include <atomic>
@@ -34,7 +35,7 @@ class MutterClipboard : public Pasteboard {
   std::int64_t changeCount() override { return changes_; }
   void clear() override;
   void setString(std::string_view text, bool transient) override;
-  // The clipboard holds one item: the first one with data.
+  // The clipboard holds one item: the first one with data. A keeper takes it over.
   void write(const std::vector<PasteboardItem>& items) override;
 
   // While the agent serves the clipboard: starts a keeper that takes it over, and waits until it
