@@ -145,7 +145,9 @@ SessionParts openSession(AtspiSession& accessibility) {
   clues.compositorAnswers = parts.wayland != nullptr;
   clues.wlrootsInput = parts.wayland && parts.wayland->pointerManager() != nullptr &&
                        parts.wayland->keyboardManager() != nullptr;
-  clues.mutterRemoteDesktop = parts.wayland && !clues.wlrootsInput && MutterSession::offered();
+  // A Mutter on the session bus drives its own display, which may not be the one at hand.
+  clues.mutterRemoteDesktop = parts.wayland && !clues.wlrootsInput &&
+                              parts.wayland->offersGtkShell() && MutterSession::offered();
   parts.kind = chooseSession(clues);
   switch (parts.kind) {
     case SessionKind::X11:

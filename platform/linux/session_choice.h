@@ -22,12 +22,13 @@ enum class SessionKind { X11, Wlroots, Mutter, OtherWayland, NoDisplay };
 
 // What the environment and the compositor tell of the session.
 struct SessionClues {
-  bool waylandDisplay = false;       // WAYLAND_DISPLAY is set
-  bool waylandSessionType = false;   // XDG_SESSION_TYPE is "wayland"
-  bool x11Display = false;           // DISPLAY is set
-  bool compositorAnswers = false;    // a compositor answered at WAYLAND_DISPLAY
-  bool wlrootsInput = false;         // it offers the virtual pointer and keyboard
-  bool mutterRemoteDesktop = false;  // org.gnome.Mutter.RemoteDesktop is on the session bus
+  bool waylandDisplay = false;      // WAYLAND_DISPLAY is set
+  bool waylandSessionType = false;  // XDG_SESSION_TYPE is "wayland"
+  bool x11Display = false;          // DISPLAY is set
+  bool compositorAnswers = false;   // a compositor answered at WAYLAND_DISPLAY
+  bool wlrootsInput = false;        // it offers the virtual pointer and keyboard
+  // The compositor is Mutter (gtk_shell1) and its remote desktop is on the session bus.
+  bool mutterRemoteDesktop = false;
 };
 
 SessionKind chooseSession(const SessionClues& clues);

@@ -54,6 +54,8 @@ class WaylandConnection {
   zwp_virtual_keyboard_manager_v1* keyboardManager() const { return keyboardManager_; }
   zwlr_data_control_manager_v1* dataControl() const { return dataControl_; }
   bool offersScreencopy() const { return screencopy_; }
+  // gtk_shell1, which only GNOME's Mutter offers: the compositor is Mutter.
+  bool offersGtkShell() const { return gtkShell_; }
   // The bounding box of the outputs on the layout, as xdg-output tells it; absent when unknown.
   std::optional<WindowBounds> layout() const;
 
@@ -81,6 +83,7 @@ class WaylandConnection {
   zwp_virtual_keyboard_manager_v1* keyboardManager_ = nullptr;
   zwlr_data_control_manager_v1* dataControl_ = nullptr;
   bool screencopy_ = false;
+  bool gtkShell_ = false;
   std::vector<std::unique_ptr<Output>> outputs_;
 
   int wake_ = -1;
