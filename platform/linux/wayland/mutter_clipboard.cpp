@@ -78,10 +78,7 @@ std::unique_ptr<MutterClipboard> MutterClipboard::open(MutterSession& session) {
   GVariantBuilder options;
   g_variant_builder_init(&options, G_VARIANT_TYPE("a{sv}"));
   GVariant* reply = session.call("EnableClipboard", g_variant_new("(a{sv})", &options), nullptr);
-  if (reply == nullptr) {
-    session.onSignal(nullptr);
-    return nullptr;
-  }
+  if (reply == nullptr) return nullptr;
   g_variant_unref(reply);
   return clipboard;
 }

@@ -27,6 +27,9 @@ class MutterClipboard : public Pasteboard {
  public:
   // Null when Mutter does not enable the session's clipboard.
   static std::unique_ptr<MutterClipboard> open(MutterSession& session);
+  ~MutterClipboard() override { session_.onSignal(nullptr); }
+  MutterClipboard(const MutterClipboard&) = delete;
+  MutterClipboard& operator=(const MutterClipboard&) = delete;
 
   bool available() override { return !session_.gone(); }
   PasteAccess access() override { return PasteAccess::Allowed; }

@@ -130,7 +130,10 @@ GVariant* MutterSession::call(const char* method, GVariant* parameters, const ch
       kCallTimeoutMs, nullptr, fds, nullptr, error.out());
 }
 
-void MutterSession::onSignal(SignalHandler handler) { handler_ = std::move(handler); }
+void MutterSession::onSignal(SignalHandler handler) {
+  std::lock_guard lock(handlerMutex_);
+  handler_ = std::move(handler);
+}
 
 void MutterSession::signalled(GDBusConnection*, const gchar*, const gchar*, const gchar*,
                               const gchar* name, GVariant* parameters, gpointer self) {
@@ -139,6 +142,7 @@ void MutterSession::signalled(GDBusConnection*, const gchar*, const gchar*, cons
     session->closed_ = true;
     return;
   }
+  std::lock_guard lock(session->handlerMutex_);
   if (session->handler_) session->handler_(name, parameters);
 }
 

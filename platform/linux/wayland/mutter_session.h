@@ -12,6 +12,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <thread>
 
@@ -42,7 +43,7 @@ class MutterSession {
   GVariant* call(const char* method, GVariant* parameters, const char* replyType,
                  GUnixFDList** fds = nullptr);
   // The one handler of the session's clipboard signals (SelectionOwnerChanged,
-  // SelectionTransfer); set once, before the clipboard is enabled.
+  // SelectionTransfer); null: none. Returns once no call of the handler before is running.
   void onSignal(SignalHandler handler);
 
  private:
@@ -57,6 +58,7 @@ class MutterSession {
   std::string path_;
   guint subscription_ = 0;
   std::atomic<bool> closed_{false};
+  std::mutex handlerMutex_;
   SignalHandler handler_;
   std::thread thread_;
 };
