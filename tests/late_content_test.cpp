@@ -1,6 +1,7 @@
 // Applications that fill their windows late: Chromium and Electron build their accessibility
-// tree only once web accessibility is switched on, and show empty windows until then. The first
-// read of such an application waits for the content, 2 s at most, and only once.
+// tree only once web accessibility is switched on, and show empty windows until then. Where the
+// desktop says an application may do so ("fillsLate"), its first read waits for the content, 2 s
+// at most, and only once.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,7 +36,10 @@ Json app(const LateCase& c, bool filled) {
   } else if (filled) {
     content.push_back(greet);
   }
-  return application(c.pid, c.id, "App", {window("main", "Page", Elements(content))}, "main");
+  Json record =
+      application(c.pid, c.id, "App", {window("main", "Page", Elements(content))}, "main");
+  record["fillsLate"] = true;
+  return record;
 }
 
 Json desktopOf(const LateCase& c) {
@@ -133,6 +137,22 @@ TEST(LateContentOnceTest, FilledAtFirstIsReadAtOnce) {
   d.os().clock.sleepMs(5);
   protocol::handle(d.os(), {{"cmd", "elements"}});
   EXPECT_EQ(sleepsOf(d), std::vector<Json>{5});
+}
+
+// Where the desktop reads windows as they are, an empty one is an empty answer at once.
+TEST(LateContentOnceTest, ApplicationsThatDoNotFillLateAreNotWaitedFor) {
+  const LateCase c{"", 7108, "com.google.chrome", true, false, 300, {}, false};
+  Json desktop = desktopOf(c);
+  desktop["apps"][0].erase("fillsLate");
+  desktop["timeline"][0]["apps"][0].erase("fillsLate");
+  Desktop d(desktop);
+  const Json found = protocol::handle(d.os(), {{"cmd", "find"}, {"text", "greet"}});
+  EXPECT_TRUE(found["els"].empty()) << found.dump();
+  EXPECT_TRUE(sleepsOf(d).empty());
+  // Web accessibility is switched on once, as for every find, not again to wake the window.
+  std::size_t wakes = 0;
+  for (const Json& set : d.sim().journalOps("set")) wakes += set["attr"] == "AXManualAccessibility";
+  EXPECT_EQ(wakes, 1u);
 }
 
 // "front" reads the address of the page once it is there, and so do "elements", "at" and

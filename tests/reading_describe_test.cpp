@@ -17,7 +17,8 @@ const std::string kFamily =
     "\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D\xF0\x9F\x91"
     "\xA7\xE2\x80\x8D\xF0\x9F\x91\xA6";
 
-Json text(const std::string& ref, const std::string& value, Elements children = Json::array()) {
+Json text(const std::string& ref, const std::string& value,
+          Elements children = Json::array()) {
   return withRef(node("AXStaticText", {{"AXValue", value}}, std::move(children)), ref);
 }
 
@@ -150,10 +151,6 @@ TEST(ReadingDescribeTest, HasExactlyTheDescribedKeys) {
 }
 
 TEST(ReadingDescribeTest, NeverReadsTheValueOfASecureField) {
-  // The agent's first read of an application also looks whether its window has filled yet;
-  // the reads counted below are those of any later one.
-  Desktop first(describeDesktop());
-  describeAt(first, "secret");
   for (const std::string ref : {"secret", "secureRole"}) {
     Desktop d(describeDesktop());
     const Json record = describeAt(d, ref);

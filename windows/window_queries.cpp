@@ -177,7 +177,7 @@ void settlePage(Platform& os, Pid pid) {
   const auto app = os.workspace.byPid(pid);
   if (!app) return;
   const bool browser = isBrowser(*app);
-  awaitFirstContent(os, pid, browser);
+  if (app->fillsLate) awaitFirstContent(os, pid, browser);
   if (!browser || !pageLoading(os, pid)) return;
   waitUntil(os, pid, kLongestSettleMs, [&] { return !pageLoading(os, pid); });
 }
