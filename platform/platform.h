@@ -217,6 +217,10 @@ struct RunningApp {
   // The desktop's own record of the application names it a web browser (on Linux, its
   // desktop-entry id); elsewhere false, and its bundle identifier alone tells.
   bool webBrowser = false;
+  // The application may show empty windows until its accessibility wakes (on Linux, where the
+  // agent may have just switched the desktop's accessibility on, and Chromium fills its tree
+  // only once asked); reads then wait a moment for it. False where windows are read as they are.
+  bool fillsLate = false;
 };
 
 // The information of an application bundle; a field is present only when the bundle's
