@@ -150,7 +150,8 @@ std::vector<KwinView> kwinViews(std::string_view answer) {
       continue;
     }
     KwinView view;
-    view.id = std::hash<std::string>()(window.value("id", ""));
+    // Window numbers are small positive integers elsewhere (X ids); so are these.
+    view.id = std::hash<std::string>()(window.value("id", "")) & 0x7fffffff;
     view.pid = window["pid"].get<Pid>();
     if (window.contains("caption") && window["caption"].is_string()) view.name = window["caption"];
     if (window.contains("app") && window["app"].is_string()) view.appId = window["app"];

@@ -22,7 +22,7 @@ namespace deskhand::platform::linux_desktop {
 
 // One window in a script's answer.
 struct KwinView {
-  std::uint64_t id = 0;  // from KWin's id of the window
+  std::uint64_t id = 0;  // from KWin's id of the window, below 2^31
   Pid pid = 0;
   std::string name;
   std::string appId;    // the desktop file name the window gives, else its class
