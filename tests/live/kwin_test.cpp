@@ -71,10 +71,10 @@ TEST_F(LiveKwin, AnAgentNoEntryAllowsReadsAndRefusesToAct) {
       {"error",
        "这个桌面不接受输入（KWin 没有准许 Deskhand 模拟输入：缺少 Exec 是本程序、列出 "
        "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input 的桌面项），什么都没做"}};
-  for (const Json& request : {Json{{"cmd", "mouse"}, {"kind", "click"}, {"x", 5}, {"y", 5}},
-                              Json{{"cmd", "mouse"}, {"kind", "scroll"}, {"dy", 3}},
-                              Json{{"cmd", "key"}, {"keys", "cmd+a"}},
-                              Json{{"cmd", "type"}, {"text", "hello"}}}) {
+  for (const Json& request :
+       {Json{{"cmd", "mouse"}, {"kind", "click"}, {"x", 5}, {"y", 5}},
+        Json{{"cmd", "mouse"}, {"kind", "scroll"}, {"dy", 3}},
+        Json{{"cmd", "key"}, {"keys", "cmd+a"}}, Json{{"cmd", "type"}, {"text", "hello"}}}) {
     EXPECT_EQ(ask(request), refused) << request.dump();
   }
   agent.closeStdin();
