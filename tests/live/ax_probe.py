@@ -191,8 +191,13 @@ def origin(app):
         left, top = sway_surface(app.get_process_id())[:2]
         return left, top, pyatspi.DESKTOP_COORDS
     if kwin_session():
-        left, top = kwin_window(app.get_process_id())[4][:2]
-        return left, top, pyatspi.DESKTOP_COORDS
+        # GTK 3 measures from the surface's corner, shadow included; GTK 4 and Qt from the
+        # window's: whichever has the size the toolkit gives its window.
+        window = kwin_window(app.get_process_id())
+        windows = [w for w in app if showing(w, gtk4(app))]
+        size = windows[0].queryComponent().getExtents(pyatspi.WINDOW_COORDS)[2:] if windows else ()
+        place = window[4] if tuple(window[4][2:]) == tuple(size) else window[3]
+        return place[0], place[1], pyatspi.DESKTOP_COORDS
     if gtk4(app):
         left, top = active_window_origin()
         return left, top, pyatspi.WINDOW_COORDS

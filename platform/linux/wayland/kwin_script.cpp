@@ -309,7 +309,7 @@ std::vector<ClientWindow> KwinWindows::windowsOf(Pid pid) {
   std::vector<ClientWindow> windows;
   for (const KwinView& view : views()) {
     if (view.pid != pid || !view.shown) continue;
-    windows.push_back({view.id, view.name, view.buffer, view.active});
+    windows.push_back({view.id, view.name, view.frame, view.active, view.buffer});
   }
   return windows;
 }
@@ -317,7 +317,8 @@ std::vector<ClientWindow> KwinWindows::windowsOf(Pid pid) {
 std::optional<std::pair<Pid, ClientWindow>> KwinWindows::windowAt(double x, double y) {
   for (const KwinView& view : views()) {
     if (!view.shown || !view.frame.contains(x, y)) continue;
-    return std::pair{view.pid, ClientWindow{view.id, view.name, view.buffer, view.active}};
+    return std::pair{view.pid,
+                     ClientWindow{view.id, view.name, view.frame, view.active, view.buffer}};
   }
   return std::nullopt;
 }
