@@ -90,5 +90,28 @@ TEST_F(LiveKwin, FrontIsTheApplicationKwinHasActive) {
   EXPECT_EQ(ask({{"cmd", "front_pid"}})["pid"], pid());
 }
 
+// "open" of a running application without a desktop entry (the fixture) brings its window in
+// front of another's through KWin, as KWin itself then tells.
+TEST(LiveKwinActivation, OpenBringsARunningApplicationToTheFront) {
+  SKIP_WITHOUT_DESKTOP();
+  if (!kwinSession()) GTEST_SKIP() << "activation through KWin";
+  Agent agent;
+  RunningApplication fixture(FixtureApp::argv());
+  ASSERT_TRUE(waitUntilReadable(agent, fixture.pid()));
+  RunningApplication other(FeatherPad::argv());
+  ASSERT_TRUE(waitUntilReadable(agent, other.pid()));
+  ASSERT_EQ(probe({"window", std::to_string(fixture.pid())})["active"], false);
+  const Json apps = agent.ask({{"cmd", "apps"}});
+  std::string name;
+  for (const Json& app : apps["apps"]) {
+    if (app.value("pid", 0) == fixture.pid()) name = app.value("name", "");
+  }
+  ASSERT_FALSE(name.empty()) << apps.dump();
+  const Json opened = agent.ask({{"cmd", "open"}, {"name", name}});
+  ASSERT_EQ(opened["ok"], true) << opened.dump();
+  EXPECT_EQ(probe({"window", std::to_string(fixture.pid())})["active"], true);
+  EXPECT_EQ(agent.ask({{"cmd", "front_pid"}})["pid"], fixture.pid());
+}
+
 }  // namespace
 }  // namespace deskhand::live
