@@ -149,7 +149,7 @@ struct FeatherPadEditor : FeatherPad {
   static constexpr const char* kToolkit = "Qt5";
   static constexpr const char* kToggleLabel = "Match Case (F5)";
   static constexpr const char* kTextAreaLabel = "";
-  // Its context menu is an X window of its own that AT-SPI never shows.
+  // Its context menu is a window of its own that AT-SPI never shows: the probe finds it by place.
   static constexpr bool kContextMenuInAtspi = false;
   // Its text answers no offset at any point (-1).
   static constexpr ScrollReading kScrollReading = ScrollReading::ScrollBarValue;

@@ -20,7 +20,8 @@ line.
                                {"rect": its frame, "surface": its buffer, "active": whether
                                KWin has it active} (null: neither, or no window)
   ax_probe.py popup X Y        whether a window has opened with its corner at the point, read
-                               from X: Qt 5 keeps its popup menus out of AT-SPI
+                               from X, or from KWin's windows under KWin: Qt 5 keeps its popup
+                               menus out of AT-SPI
 """
 import json
 import os
@@ -272,6 +273,9 @@ def menu_items_showing(node, names, in_gtk4):
 
 
 def popup_at(x, y):
+    if kwin_session():
+        # KWin lists popups among its windows.
+        return any(abs(w[3][0] - x) <= 3 and abs(w[3][1] - y) <= 3 for w in kwin_windows())
     tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True,
                           text=True).stdout
     for window in re.findall(r"^\s+(0x[0-9a-f]+) ", tree, re.MULTILINE):
