@@ -105,6 +105,7 @@ void openWlroots(SessionParts& parts) {
 void openKwin(SessionParts& parts, std::unique_ptr<KwinWindows> windows) {
   WaylandConnection& connection = *parts.wayland;
   if (windows) {
+    parts.beginRequest = [windows = windows.get()] { windows->beginRequest(); };
     parts.windows = std::move(windows);
   } else {
     parts.windows = std::make_unique<UnknownWindows>(true);
@@ -190,6 +191,7 @@ SessionParts openSession() {
   if (!parts.pasteboard) parts.pasteboard = std::make_unique<EmptyPasteboard>();
   if (!parts.pressEscape) parts.pressEscape = [] { return false; };
   if (!parts.atExit) parts.atExit = [] {};
+  if (!parts.beginRequest) parts.beginRequest = [] {};
   return parts;
 }
 

@@ -47,6 +47,9 @@ struct SessionParts {
   std::function<bool()> pressEscape;
   // Run when input ends: what the agent serves on the clipboard must outlive it.
   std::function<void()> atExit;
+  // Run before each request and after each wait for a change within one: what was learnt of the
+  // session's windows is asked again.
+  std::function<void()> beginRequest;
 };
 
 // Tells the session from the environment and opens what it needs.

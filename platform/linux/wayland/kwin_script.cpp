@@ -268,16 +268,19 @@ std::optional<std::string> KwinWindows::ask(std::optional<Pid> activate) {
   return report;
 }
 
-std::vector<KwinView> KwinWindows::views() {
-  std::optional<std::string> report = ask(std::nullopt);
-  return report ? kwinViews(*report) : std::vector<KwinView>{};
+const std::vector<KwinView>& KwinWindows::views() {
+  if (!known_) {
+    std::optional<std::string> report = ask(std::nullopt);
+    known_ = Answer{report.has_value(), report ? kwinViews(*report) : std::vector<KwinView>{}};
+  }
+  return known_->views;
 }
 
 std::optional<nlohmann::json> KwinWindows::onScreenList() {
-  std::optional<std::string> report = ask(std::nullopt);
-  if (!report) return std::nullopt;
+  const std::vector<KwinView>& all = views();
+  if (!known_->given) return std::nullopt;
   json list = json::array();
-  for (const KwinView& view : kwinViews(*report)) {
+  for (const KwinView& view : all) {
     if (!view.shown) continue;
     const WindowBounds& b = view.frame;
     list.push_back(
@@ -336,8 +339,10 @@ WindowClues KwinWindows::cluesOf(Pid pid) {
 
 bool KwinWindows::activate(Pid pid) {
   std::optional<std::string> report = ask(pid);
+  known_.reset();
   if (!report) return false;
-  for (const KwinView& view : kwinViews(*report)) {
+  known_ = Answer{true, kwinViews(*report)};
+  for (const KwinView& view : known_->views) {
     if (view.active) return view.pid == pid;
   }
   return false;

@@ -4,7 +4,8 @@
 // script reads every window's pid, caption, class, places and stacking (and, to activate one,
 // activates it first) and calls a method on the agent's own D-Bus connection with the answer;
 // the script is unloaded at once. Only an answer from KWin's own connection that carries the
-// token its script was given is believed.
+// token its script was given is believed. One answer serves a whole request (each costs a few
+// milliseconds, and a request may ask about windows many times), until beginRequest.
 #pragma once
 
 #include <dbus/dbus.h>
@@ -56,16 +57,24 @@ class KwinWindows : public SessionWindows {
   std::optional<std::pair<Pid, ClientWindow>> windowAt(double x, double y) override;
   WindowClues cluesOf(Pid pid) override;
   bool activate(Pid pid) override;
+  // Forgets the last answer: the next question asks KWin again.
+  void beginRequest() { known_.reset(); }
 
  private:
   KwinWindows(DBusConnection* bus, std::string folder);
   // The answer of one script; absent when KWin did not run it or did not answer in time.
   std::optional<std::string> ask(std::optional<Pid> activate);
-  std::vector<KwinView> views();
+  // The windows, from the answer of this request, or asked for now; empty without an answer.
+  const std::vector<KwinView>& views();
 
   DBusConnection* bus_;
   std::string folder_;  // where the scripts are written, only the agent's
   std::uint64_t runs_ = 0;
+  struct Answer {
+    bool given = false;  // KWin answered
+    std::vector<KwinView> views;
+  };
+  std::optional<Answer> known_;
 };
 
 }  // namespace deskhand::platform::linux_desktop
