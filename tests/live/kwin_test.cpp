@@ -2,7 +2,8 @@
 // desktop entry lists it, as the installed deskhand.desktop does for the installed agent. For the
 // agent under test, the same entry naming the build's binary is put where KWin looks in this
 // desktop (its own XDG_DATA_HOME) for as long as the tests run, so that KWin's own check passes
-// rather than being switched off. Without such an entry the agent reads and refuses to act.
+// rather than being switched off. Without such an entry the agent reads and refuses to act. KWin
+// reads key codes in the user's layout; the named keys still mean what they name.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
@@ -111,6 +112,61 @@ TEST(LiveKwinActivation, OpenBringsARunningApplicationToTheFront) {
   ASSERT_EQ(opened["ok"], true) << opened.dump();
   EXPECT_EQ(probe({"window", std::to_string(fixture.pid())})["active"], true);
   EXPECT_EQ(agent.ask({{"cmd", "front_pid"}})["pid"], fixture.pid());
+}
+
+// KWin's keyboard layout, set through its own settings file and reload signal. Only where the
+// file does not exist (the headless desktop's fresh settings), which is removed again after.
+class KwinLayout {
+ public:
+  explicit KwinLayout(const std::string& layouts) {
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    if (config == nullptr || fs::exists(fs::path(config) / "kxkbrc")) return;
+    file_ = fs::path(config) / "kxkbrc";
+    std::ofstream(file_) << "[Layout]\nLayoutList=" << layouts << "\nUse=true\n";
+    reload();
+  }
+  ~KwinLayout() {
+    if (file_.empty()) return;
+    std::error_code ignored;
+    fs::remove(file_, ignored);
+    reload();
+  }
+  bool set() const { return !file_.empty(); }
+
+ private:
+  static void reload() {
+    testing::ChildProcess("/usr/bin/dbus-send", {"--session", "--type=signal", "/Layouts",
+                                                 "org.kde.keyboard.reloadConfig"})
+        .wait();
+  }
+  fs::path file_;
+};
+
+// The named keys keep their US meaning in another layout: on a German keyboard "z" is the key
+// marked Z, where a US keyboard has Y, and "-" is where a US keyboard has "/". The agent runs
+// before the layout changes, so it follows KWin's change.
+TEST(LiveKwinLayout, NamedKeysTypeWhatTheyNameInTheUsersLayout) {
+  SKIP_WITHOUT_DESKTOP();
+  if (!kwinSession()) GTEST_SKIP() << "KWin's keyboard layout";
+  Agent agent;
+  RunningApplication editor(FeatherPad::argv());
+  ASSERT_TRUE(waitUntilReadable(agent, editor.pid()));
+  KwinLayout german("de");
+  if (!german.set()) GTEST_SKIP() << "KWin's layout is the user's own here";
+  const Json area = enabledRecordWith(
+      agent.ask({{"cmd", "elements"}, {"pid", editor.pid()}})["els"], "AXTextArea", "");
+  ASSERT_TRUE(area.is_object());
+  const Json point = centre(area);
+  ASSERT_EQ(
+      agent.ask({{"cmd", "mouse"}, {"kind", "click"}, {"x", point["x"]}, {"y", point["y"]}})["ok"],
+      true);
+  for (const char* keys : {"z", "y", "shift+z", "-", "return", "1"}) {
+    ASSERT_EQ(agent.ask({{"cmd", "key"}, {"keys", keys}})["ok"], true) << keys;
+  }
+  const auto read = [&] {
+    return probe({"text", std::to_string(editor.pid()), point["x"].dump(), point["y"].dump()});
+  };
+  EXPECT_EQ(settle(read, [](const Json& text) { return text == "zyZ-\n1"; }), "zyZ-\n1");
 }
 
 }  // namespace
