@@ -1,11 +1,11 @@
 #include "platform/linux/wayland/kwin_script.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -28,7 +28,8 @@ constexpr const char* kReport = "Report";
 constexpr int kAnswerMs = 2000;
 
 // The script's body: %ACTIVATE% is the pid whose front window it activates first (0: none);
-// %REPLY% and %TOKEN% where the answer goes. KWin 6 renamed clientList and activeClient.
+// %REPLY% and %TOKEN% where the answer goes, called as kReportPath, kReportInterface, kReport
+// name it. KWin 6 renamed clientList and activeClient.
 constexpr std::string_view kScriptText = R"JS((function () {
   var list = workspace.windowList ? workspace.windowList() : workspace.clientList();
   var activate = %ACTIVATE%;
