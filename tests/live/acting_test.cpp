@@ -2,11 +2,10 @@
 // read back through AT-SPI by tests/live/ax_probe.py, apart from the agent, so that the agent
 // does not grade its own work.
 #include <gtest/gtest.h>
-
-#include <type_traits>
 #include <signal.h>
 
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "tests/live/live_application.h"
