@@ -183,6 +183,7 @@ enum class NoInput {
   NoDisplay,           // no display to send events to (over SSH, in a container, a service)
   DisplayGone,         // the display the agent was started on has gone away
   UnsupportedWayland,  // a Wayland session this backend has no way to send events into
+  NotGranted,          // KWin withholds its fake input: no desktop entry of the agent allows it
 };
 
 // Each post creates one event and delivers it: to the process when pid is given, otherwise at

@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "platform/linux/wayland/clipboard.h"
+#include "platform/linux/wayland/fake_input.h"
+#include "platform/linux/wayland/kwin_script.h"
 #include "platform/linux/wayland/sway_ipc.h"
 #include "platform/linux/wayland/virtual_input.h"
 #include "platform/linux/x11/capture.h"
@@ -98,11 +100,45 @@ void openWlroots(SessionParts& parts) {
   parts.screen = std::make_unique<WaylandScreen>(&connection);
 }
 
+// KWin: its windows through a script when KWin answers on the session bus; its fake input, which
+// answers why not where KWin withholds it.
+void openKwin(SessionParts& parts, std::unique_ptr<KwinWindows> windows) {
+  WaylandConnection& connection = *parts.wayland;
+  if (windows) {
+    parts.beginRequest = [windows = windows.get()] { windows->beginRequest(); };
+    parts.windows = std::move(windows);
+  } else {
+    parts.windows = std::make_unique<UnknownWindows>(true);
+  }
+  auto events = std::make_unique<KwinEvents>(connection, *parts.windows);
+  parts.pressEscape = [events = events.get()] { return events->pressEscape(); };
+  parts.events = std::move(events);
+  if (std::unique_ptr<WaylandClipboard> clipboard = WaylandClipboard::open(connection)) {
+    parts.atExit = [clipboard = clipboard.get()] { clipboard->keepAfterExit(); };
+    parts.pasteboard = std::move(clipboard);
+  }
+  parts.screen = std::make_unique<WaylandScreen>(&connection);
+}
+
+bool namesKde(const char* desktops) {
+  if (desktops == nullptr) return false;
+  std::string_view rest(desktops);
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    if (rest.substr(0, colon) == "KDE") return true;
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return false;
+}
+
 }  // namespace
 
 SessionKind chooseSession(const SessionClues& clues) {
   if (clues.compositorAnswers) {
-    return clues.wlrootsInput ? SessionKind::Wlroots : SessionKind::OtherWayland;
+    if (clues.wlrootsInput) return SessionKind::Wlroots;
+    if (clues.kwinFakeInput || clues.kdeDesktop || clues.kwinOnBus) return SessionKind::Kwin;
+    return SessionKind::OtherWayland;
   }
   // A Wayland session whose compositor does not answer: its DISPLAY can only be XWayland's,
   // whose events reach none of the native windows.
@@ -123,6 +159,13 @@ SessionParts openSession() {
   clues.compositorAnswers = parts.wayland != nullptr;
   clues.wlrootsInput = parts.wayland && parts.wayland->pointerManager() != nullptr &&
                        parts.wayland->keyboardManager() != nullptr;
+  std::unique_ptr<KwinWindows> kwin;
+  if (parts.wayland && !clues.wlrootsInput) {
+    clues.kwinFakeInput = parts.wayland->fakeInput() != nullptr;
+    clues.kdeDesktop = namesKde(std::getenv("XDG_CURRENT_DESKTOP"));
+    kwin = KwinWindows::open();
+    clues.kwinOnBus = kwin != nullptr;
+  }
   parts.kind = chooseSession(clues);
   switch (parts.kind) {
     case SessionKind::X11:
@@ -130,6 +173,9 @@ SessionParts openSession() {
       break;
     case SessionKind::Wlroots:
       openWlroots(parts);
+      break;
+    case SessionKind::Kwin:
+      openKwin(parts, std::move(kwin));
       break;
     case SessionKind::OtherWayland:
       parts.windows = std::make_unique<UnknownWindows>(true);
@@ -145,6 +191,7 @@ SessionParts openSession() {
   if (!parts.pasteboard) parts.pasteboard = std::make_unique<EmptyPasteboard>();
   if (!parts.pressEscape) parts.pressEscape = [] { return false; };
   if (!parts.atExit) parts.atExit = [] {};
+  if (!parts.beginRequest) parts.beginRequest = [] {};
   return parts;
 }
 

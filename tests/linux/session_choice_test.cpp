@@ -15,7 +15,8 @@ TEST(SessionChoice, TellsTheSessionFromTheEnvironmentAndTheCompositor) {
     SessionClues clues;
     SessionKind expected;
   };
-  // waylandDisplay, waylandSessionType, x11Display, compositorAnswers, wlrootsInput
+  // waylandDisplay, waylandSessionType, x11Display, compositorAnswers, wlrootsInput,
+  // kwinFakeInput, kdeDesktop, kwinOnBus
   for (const Case& c : {
            Case{"an X session", {false, false, true, false, false}, SessionKind::X11},
            Case{"sway", {true, true, false, true, true}, SessionKind::Wlroots},
@@ -34,6 +35,20 @@ TEST(SessionChoice, TellsTheSessionFromTheEnvironmentAndTheCompositor) {
                 {true, false, true, false, false},
                 SessionKind::X11},
            Case{"nothing at all", {false, false, false, false, false}, SessionKind::NoDisplay},
+           // KDE Plasma: told by KWin's fake input, by the desktop's name, or by KWin on the bus;
+           // without fake input (not granted) it is still KWin, which says what is missing.
+           Case{"KWin granting fake input",
+                {true, true, false, true, false, true, false, false},
+                SessionKind::Kwin},
+           Case{"KDE Plasma withholding fake input",
+                {true, true, true, true, false, false, true, true},
+                SessionKind::Kwin},
+           Case{"KWin on the bus, nothing else said",
+                {true, true, false, true, false, false, false, true},
+                SessionKind::Kwin},
+           Case{"KDE named but no compositor answers",
+                {true, true, true, false, false, false, true, false},
+                SessionKind::OtherWayland},
        }) {
     EXPECT_EQ(chooseSession(c.clues), c.expected) << c.what;
   }

@@ -155,7 +155,7 @@ struct FeatherPadEditor : FeatherPad {
   // Its hit test answers the text's viewport, which takes no focus through AT-SPI: the press
   // clicks.
   static constexpr const char* kPressOnTextArea = "event";
-  // Its context menu is an X window of its own that AT-SPI never shows.
+  // Its context menu is a window of its own that AT-SPI never shows: the probe finds it by place.
   static constexpr bool kContextMenuInAtspi = false;
   // Its text answers no offset at any point (-1).
   static constexpr ScrollReading kScrollReading = ScrollReading::ScrollBarValue;
