@@ -20,6 +20,11 @@ std::string noInputText(platform::NoInput why, std::string_view what) {
     case platform::NoInput::UnsupportedWayland:
       reason = "（不支持的 Wayland 会话）";
       break;
+    case platform::NoInput::NotGranted:
+      reason =
+          "（KWin 没有准许 Deskhand 模拟输入：缺少 Exec 是本程序、列出 "
+          "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input 的桌面项）";
+      break;
     case platform::NoInput::NoWindowPlaces:
       reason = "（GNOME 不告诉窗口在屏幕上的位置，点不准元素）";
       break;

@@ -183,6 +183,7 @@ enum class NoInput {
   NoDisplay,           // no display to send events to (over SSH, in a container, a service)
   DisplayGone,         // the display the agent was started on has gone away
   UnsupportedWayland,  // a Wayland session this backend has no way to send events into
+  NotGranted,          // KWin withholds its fake input: no desktop entry of the agent allows it
   // Keys reach the session, but nothing tells where its windows are, so no pointer event could
   // land where the agent reports an element (GNOME's Mutter)
   NoWindowPlaces,
@@ -222,6 +223,10 @@ struct RunningApp {
   // The desktop's own record of the application names it a web browser (on Linux, its
   // desktop-entry id); elsewhere false, and its bundle identifier alone tells.
   bool webBrowser = false;
+  // The application may show empty windows until its accessibility wakes (on Linux, where the
+  // agent may have just switched the desktop's accessibility on, and Chromium fills its tree
+  // only once asked); reads then wait a moment for it. False where windows are read as they are.
+  bool fillsLate = false;
 };
 
 // The information of an application bundle; a field is present only when the bundle's

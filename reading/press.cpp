@@ -19,6 +19,13 @@ bool offersPress(Platform& os, const Element& element) {
   return names && std::find(names->begin(), names->end(), "AXPress") != names->end();
 }
 
+// Fields take typing, and a press gives them the keyboard focus, as a click would; toolkits'
+// actions on them (or on the label around one) confirm or open rather than focus.
+bool takesTyping(Platform& os, const Element& element) {
+  const std::string role = str(os, element, "AXRole");
+  return role == "AXTextField" || role == "AXTextArea" || role == "AXComboBox";
+}
+
 // Presses the element or the nearest of its two ancestors that takes "AXPress"; false when
 // none did.
 bool pressWalk(Platform& os, const Element& hit, bool dbl) {
@@ -53,7 +60,9 @@ Json pressAt(Platform& os, Pid pid, double x, double y, bool dbl) {
   if (hit) {
     // Described before acting: a press may change or remove what was at the point.
     record = describe(os, hit);
-    if (pressWalk(os, hit, dbl)) return pressed(std::move(record), "press");
+    if (!takesTyping(os, hit) && pressWalk(os, hit, dbl)) {
+      return pressed(std::move(record), "press");
+    }
   }
   // The focus only stands in for the click a press could not do; where no click can follow,
   // and nothing typed could reach the focused element, focusing would pass for a press that

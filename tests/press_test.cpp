@@ -36,12 +36,22 @@ const char kDesktop[] = R"({
       {"ref": "cell", "attrs": {"AXRole": "AXCell"}, "actions": {"AXPress": 0}, "children": [
         {"ref": "outer", "attrs": {"AXRole": "AXGroup"}, "children": [
           {"ref": "inner", "attrs": {"AXRole": "AXGroup"}, "children": [
-            {"ref": "deep", "attrs": {"AXRole": "AXImage", "AXDescription": "Icon"}}]}]}]}]}]}}],
+            {"ref": "deep", "attrs": {"AXRole": "AXImage", "AXDescription": "Icon"}}]}]}]},
+      {"ref": "label", "attrs": {"AXRole": "AXGroup"}, "actions": {"AXPress": 0}, "children": [
+        {"ref": "email", "attrs": {"AXRole": "AXTextField", "AXTitle": "Email"},
+         "settable": {"AXFocused": 0}}]},
+      {"ref": "city", "attrs": {"AXRole": "AXComboBox", "AXTitle": "City"},
+       "actions": {"AXPress": 0}, "settable": {"AXFocused": 0}},
+      {"ref": "notes", "attrs": {"AXRole": "AXGroup"}, "actions": {"AXPress": 0}, "children": [
+        {"ref": "area", "attrs": {"AXRole": "AXTextArea", "AXTitle": "Notes"}}]}]}]}}],
   "hits": [
     {"rect": [0, 0, 10, 10], "element": "okText", "pid": 42},
     {"rect": [10, 0, 10, 10], "element": "stuck", "pid": 42},
     {"rect": [20, 0, 10, 10], "element": "field", "pid": 42},
-    {"rect": [30, 0, 10, 10], "element": "deep", "pid": 42}]
+    {"rect": [30, 0, 10, 10], "element": "deep", "pid": 42},
+    {"rect": [40, 0, 10, 10], "element": "email", "pid": 42},
+    {"rect": [50, 0, 10, 10], "element": "city", "pid": 42},
+    {"rect": [60, 0, 10, 10], "element": "area", "pid": 42}]
 })";
 
 // What every press does first: web-content accessibility is switched on for the pid.
@@ -125,6 +135,14 @@ INSTANTIATE_TEST_SUITE_P(
                   "AXButton", "Stuck", pressed({{"stuck", kActionFailed}, {"row", 0}, {"row", 0}})},
         PressCase{"NothingPressableTakesTheFocus", 25, false, "focus", "AXTextField", "Name",
                   ExpectedJournal(webAXOn()).set("field", "AXFocused", 0)},
+        // What takes typing is focused, as a click would; neither its own action nor its
+        // label's is taken for a press.
+        PressCase{"FieldInAPressableLabelTakesTheFocus", 45, false, "focus", "AXTextField", "Email",
+                  ExpectedJournal(webAXOn()).set("email", "AXFocused", 0)},
+        PressCase{"PressableComboBoxTakesTheFocus", 55, false, "focus", "AXComboBox", "City",
+                  ExpectedJournal(webAXOn()).set("city", "AXFocused", 0)},
+        PressCase{"TextAreaRefusingTheFocusIsClicked", 65, false, "event", kNone, kNone,
+                  focusFailsThenClick("area", 65, false)},
         PressCase{"PressableOnlyTooFarUpIsClicked", 35, false, "event", kNone, kNone,
                   focusFailsThenClick("deep", 35, false)},
         PressCase{"NoElementIsClicked", 500, false, "event", kNone, kNone, clickOnly(500, false)},

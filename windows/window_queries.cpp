@@ -2,6 +2,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <set>
 
 #include "apps/apps.h"
 #include "ax/ax.h"
@@ -22,6 +23,10 @@ constexpr const char* kNoWindow = "这个应用没有开着的窗口";
 // browser and at least this often.
 constexpr std::uint32_t kLongestSettleMs = 1000;
 constexpr std::uint32_t kSettlePollMs = 250;
+// An application that joins accessibility late, or wakes only when the agent switches web
+// accessibility on (Chromium and Electron build their whole tree then), shows empty windows for
+// a moment; its first read waits this long at most for their content.
+constexpr std::uint32_t kLongestWakeMs = 2000;
 
 bool isBrowser(const platform::RunningApp& app) {
   if (app.webBrowser) return true;
@@ -84,6 +89,49 @@ bool pageLoading(Platform& os, Pid pid) {
   return size.size() != nullptr && !(size.size()->w > 0 && size.size()->h > 0);
 }
 
+// The window shows nothing yet: it has no children, or, in a browser, its page has none.
+bool showsNothing(Platform& os, const Element& window, bool browser) {
+  if (ax::asElements(ax::attr(os, window, "AXChildren")).empty()) return true;
+  if (!browser) return false;
+  const auto area = webArea(os, window, [](const Element&) { return true; });
+  return area && ax::asElements(ax::attr(os, *area, "AXChildren")).empty();
+}
+
+// Waits on pid's changes until done holds, ms at most, looking again at least every poll.
+template <typename Done>
+void waitUntil(Platform& os, Pid pid, std::uint32_t ms, Done done) {
+  const platform::ChangeWatch watch(os.changes, pid);
+  const double deadline = os.clock.nowSeconds() + ms / 1000.0;
+  do {
+    const double left = (deadline - os.clock.nowSeconds()) * 1000;
+    if (left <= 0) return;
+    os.changes.waitForChange(
+        static_cast<std::uint32_t>(std::ceil(std::min<double>(left, kSettlePollMs))));
+  } while (!done());
+}
+
+// Applications whose windows have been looked at once: an application that stays empty costs
+// the wait only once.
+std::set<Pid>& applicationsSeen() {
+  static std::set<Pid> seen;
+  return seen;
+}
+
+// On the first read of an application with a window, waits for an empty one to fill, after
+// switching on the accessibility that fills it.
+void awaitFirstContent(Platform& os, Pid pid, bool browser) {
+  if (applicationsSeen().contains(pid)) return;
+  const auto window = focusedWindow(os, pid);
+  if (!window) return;
+  applicationsSeen().insert(pid);
+  if (!showsNothing(os, *window, browser)) return;
+  ax::enableWebAX(os, pid);
+  waitUntil(os, pid, kLongestWakeMs, [&] {
+    const auto now = focusedWindow(os, pid);
+    return now && !showsNothing(os, *now, browser);
+  });
+}
+
 // A window-list number with an integral value, as the window server's integers arrive.
 std::optional<std::int64_t> integral(const Json* v) {
   if (v == nullptr) return std::nullopt;
@@ -127,15 +175,11 @@ std::string windowTitle(Platform& os, Pid pid) {
 
 void settlePage(Platform& os, Pid pid) {
   const auto app = os.workspace.byPid(pid);
-  if (!app || !isBrowser(*app) || !pageLoading(os, pid)) return;
-  const platform::ChangeWatch watch(os.changes, pid);
-  const double deadline = os.clock.nowSeconds() + kLongestSettleMs / 1000.0;
-  do {
-    const double left = (deadline - os.clock.nowSeconds()) * 1000;
-    if (left <= 0) return;
-    os.changes.waitForChange(
-        static_cast<std::uint32_t>(std::ceil(std::min<double>(left, kSettlePollMs))));
-  } while (pageLoading(os, pid));
+  if (!app) return;
+  const bool browser = isBrowser(*app);
+  if (app->fillsLate) awaitFirstContent(os, pid, browser);
+  if (!browser || !pageLoading(os, pid)) return;
+  waitUntil(os, pid, kLongestSettleMs, [&] { return !pageLoading(os, pid); });
 }
 
 std::string frontURL(Platform& os, Pid pid) {
@@ -198,6 +242,7 @@ Json front(Platform& os) {
   if (!app) return {{"ok", true}, {"app", Json::object()}, {"title", ""}};
   const Pid pid = app->pid;
   ax::enableWebAX(os, pid);
+  settlePage(os, pid);
   Json reply = {{"ok", true}};
   reply["app"] = apps::appInfo(os, pid);
   reply["title"] = windowTitle(os, pid);

@@ -22,8 +22,11 @@ void buildBrowserIds();
 
 // Title of pid's focused window; "" when it has none.
 std::string windowTitle(Platform& os, Pid pid);
-// When pid is a browser whose focused window shows a page still loading (its document busy or
-// without a size yet), waits until it has loaded, 1 s at most; returns at once otherwise.
+// On the first read of pid with a focused window, when that window shows nothing yet (no
+// children; in a browser, a page without children), switches web accessibility on and waits
+// until it does, 2 s at most: applications such as Chromium fill their windows only once woken.
+// Then, when pid is a browser whose focused window shows a page still loading (its document busy
+// or without a size yet), waits until it has loaded, 1 s at most. Returns at once otherwise.
 void settlePage(Platform& os, Pid pid);
 // Address of the page in a browser's focused window; "" otherwise.
 std::string frontURL(Platform& os, Pid pid);

@@ -57,6 +57,7 @@ const DesktopEntries& LinuxWorkspace::entries() {
 RunningApp LinuxWorkspace::describe(Pid pid, const WindowClues& clues) {
   RunningApp app;
   app.pid = pid;
+  app.fillsLate = true;
   // Applications with an ordinary window are the ones a user switches between.
   app.policy = clues.hasNormalWindow ? ActivationPolicy::Regular : ActivationPolicy::Accessory;
   const ProcessClues process = processClues(pid, clues);

@@ -64,6 +64,7 @@ class LinuxBackend : public NativeBackend {
   // Drops what was learnt of the desktop: before each request, and after each wait for a
   // change within one.
   void forget() {
+    parts_.beginRequest();
     session_.beginRequest();
     accessibility_.beginRequest();
     workspace_.beginRequest();

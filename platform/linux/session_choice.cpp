@@ -4,6 +4,8 @@
 #include <string_view>
 
 #include "platform/linux/wayland/clipboard.h"
+#include "platform/linux/wayland/fake_input.h"
+#include "platform/linux/wayland/kwin_script.h"
 #include "platform/linux/wayland/mutter_clipboard.h"
 #include "platform/linux/wayland/mutter_input.h"
 #include "platform/linux/wayland/mutter_windows.h"
@@ -119,11 +121,44 @@ void openMutter(SessionParts& parts, AtspiSession& accessibility) {
   }
 }
 
+// KWin: its windows through a script when KWin answers on the session bus; its fake input, which
+// answers why not where KWin withholds it.
+void openKwin(SessionParts& parts, std::unique_ptr<KwinWindows> windows) {
+  WaylandConnection& connection = *parts.wayland;
+  if (windows) {
+    parts.beginRequest = [windows = windows.get()] { windows->beginRequest(); };
+    parts.windows = std::move(windows);
+  } else {
+    parts.windows = std::make_unique<UnknownWindows>(true);
+  }
+  auto events = std::make_unique<KwinEvents>(connection, *parts.windows);
+  parts.pressEscape = [events = events.get()] { return events->pressEscape(); };
+  parts.events = std::move(events);
+  if (std::unique_ptr<WaylandClipboard> clipboard = WaylandClipboard::open(connection)) {
+    parts.atExit = [clipboard = clipboard.get()] { clipboard->keepAfterExit(); };
+    parts.pasteboard = std::move(clipboard);
+  }
+  parts.screen = std::make_unique<WaylandScreen>(&connection);
+}
+
+bool namesKde(const char* desktops) {
+  if (desktops == nullptr) return false;
+  std::string_view rest(desktops);
+  while (!rest.empty()) {
+    const std::size_t colon = rest.find(':');
+    if (rest.substr(0, colon) == "KDE") return true;
+    if (colon == std::string_view::npos) break;
+    rest.remove_prefix(colon + 1);
+  }
+  return false;
+}
+
 }  // namespace
 
 SessionKind chooseSession(const SessionClues& clues) {
   if (clues.compositorAnswers) {
     if (clues.wlrootsInput) return SessionKind::Wlroots;
+    if (clues.kwinFakeInput || clues.kdeDesktop || clues.kwinOnBus) return SessionKind::Kwin;
     return clues.mutterRemoteDesktop ? SessionKind::Mutter : SessionKind::OtherWayland;
   }
   // A Wayland session whose compositor does not answer: its DISPLAY can only be XWayland's,
@@ -145,6 +180,13 @@ SessionParts openSession(AtspiSession& accessibility) {
   clues.compositorAnswers = parts.wayland != nullptr;
   clues.wlrootsInput = parts.wayland && parts.wayland->pointerManager() != nullptr &&
                        parts.wayland->keyboardManager() != nullptr;
+  std::unique_ptr<KwinWindows> kwin;
+  if (parts.wayland && !clues.wlrootsInput) {
+    clues.kwinFakeInput = parts.wayland->fakeInput() != nullptr;
+    clues.kdeDesktop = namesKde(std::getenv("XDG_CURRENT_DESKTOP"));
+    kwin = KwinWindows::open();
+    clues.kwinOnBus = kwin != nullptr;
+  }
   // A Mutter on the session bus drives its own display, which may not be the one at hand.
   clues.mutterRemoteDesktop = parts.wayland && !clues.wlrootsInput &&
                               parts.wayland->offersGtkShell() && MutterSession::offered();
@@ -155,6 +197,9 @@ SessionParts openSession(AtspiSession& accessibility) {
       break;
     case SessionKind::Wlroots:
       openWlroots(parts);
+      break;
+    case SessionKind::Kwin:
+      openKwin(parts, std::move(kwin));
       break;
     case SessionKind::Mutter:
       openMutter(parts, accessibility);
@@ -173,6 +218,7 @@ SessionParts openSession(AtspiSession& accessibility) {
   if (!parts.pasteboard) parts.pasteboard = std::make_unique<EmptyPasteboard>();
   if (!parts.pressEscape) parts.pressEscape = [] { return false; };
   if (!parts.atExit) parts.atExit = [] {};
+  if (!parts.beginRequest) parts.beginRequest = [] {};
   return parts;
 }
 

@@ -1,9 +1,10 @@
 // Which display server the agent drives, told once at start, and the parts of the backend that
 // depend on it: X11 (XTest, the CLIPBOARD selection, EWMH windows); a Wayland compositor with
-// the wlroots protocols (virtual pointer and keyboard, data control, sway's IPC for windows); any
-// GNOME's Mutter (keys and the clipboard through its remote-desktop session); any other Wayland
-// session, which is read through AT-SPI but takes no synthetic input and no paste from the agent
-// (XTest would reach only XWayland's windows there); or no display at all.
+// the wlroots protocols (virtual pointer and keyboard, data control, sway's IPC for windows); KDE
+// Plasma's KWin (fake input, data control, a KWin script for windows); GNOME's Mutter (keys and
+// the clipboard through its remote-desktop session); any other Wayland session, which is read
+// through AT-SPI but takes no synthetic input and no paste from the agent (XTest would reach only
+// XWayland's windows there); or no display at all.
 #pragma once
 
 #include <functional>
@@ -18,7 +19,7 @@
 
 namespace deskhand::platform::linux_desktop {
 
-enum class SessionKind { X11, Wlroots, Mutter, OtherWayland, NoDisplay };
+enum class SessionKind { X11, Wlroots, Kwin, Mutter, OtherWayland, NoDisplay };
 
 // What the environment and the compositor tell of the session.
 struct SessionClues {
@@ -27,6 +28,10 @@ struct SessionClues {
   bool x11Display = false;          // DISPLAY is set
   bool compositorAnswers = false;   // a compositor answered at WAYLAND_DISPLAY
   bool wlrootsInput = false;        // it offers the virtual pointer and keyboard
+  // KWin: its fake input offered, XDG_CURRENT_DESKTOP naming KDE, or KWin on the session bus.
+  bool kwinFakeInput = false;
+  bool kdeDesktop = false;
+  bool kwinOnBus = false;
   // The compositor is Mutter (gtk_shell1) and its remote desktop is on the session bus.
   bool mutterRemoteDesktop = false;
 };
@@ -48,6 +53,9 @@ struct SessionParts {
   std::function<bool()> pressEscape;
   // Run when input ends: what the agent serves on the clipboard must outlive it.
   std::function<void()> atExit;
+  // Run before each request and after each wait for a change within one: what was learnt of the
+  // session's windows is asked again.
+  std::function<void()> beginRequest;
 };
 
 // Tells the session from the environment and opens what it needs; where the session tells

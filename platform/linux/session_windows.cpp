@@ -36,6 +36,11 @@ std::optional<ClientWindow> pickClientWindow(const std::vector<ClientWindow>& wi
 
 ClientWindow withShadow(ClientWindow window, const FrameFacts& frame) {
   if (!frame.extents) return window;
+  if (window.surface && std::abs(window.surface->width - frame.extents->width) <= 1 &&
+      std::abs(window.surface->height - frame.extents->height) <= 1) {
+    window.area = *window.surface;
+    return window;
+  }
   const int wider = frame.extents->width - window.area.width;
   const int taller = frame.extents->height - window.area.height;
   if (wider <= 0 || taller <= 0 || wider > 2 * kShadowSlack || taller > 2 * kShadowSlack) {

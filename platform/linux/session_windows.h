@@ -32,6 +32,9 @@ struct ClientWindow {
   // are measured from (shadow margins of client-side decorations included on X).
   WindowBounds area;
   bool active = false;
+  // The whole surface, client-side shadow included, where the compositor tells it apart from
+  // area (KWin): toolkits that measure from the surface's corner (GTK 3) are placed exactly.
+  std::optional<WindowBounds> surface = std::nullopt;
 };
 
 // What an application's windows tell of it, for naming it.
@@ -93,11 +96,13 @@ struct FrameFacts {
 // the application has no window or none of several can be told apart.
 std::optional<ClientWindow> pickClientWindow(const std::vector<ClientWindow>& windows,
                                              const FrameFacts& frame);
-// The window with its area grown to the size its toolkit reports, around the same centre: a
-// floating window with client-side decorations draws a shadow around what the compositor calls
-// the window, and its toolkit measures from the shadow's corner. Nobody tells the margin of each
-// side, so they are taken as equal (exact across; Adwaita's shadow, offset 3 points down, puts
-// them 3 points low). Unchanged when the toolkit reports no larger size.
+// The window with its area grown to the size its toolkit reports: a floating window with
+// client-side decorations draws a shadow around what the compositor calls the window, and its
+// toolkit may measure from the shadow's corner. Where the compositor tells the surface and the
+// toolkit's size is the surface's, the area is the surface. Elsewhere nobody tells the margin of
+// each side, so they are taken as equal, around the same centre (exact across; Adwaita's shadow,
+// offset 3 points down, puts them 3 points low). Unchanged when the toolkit reports no larger
+// size.
 ClientWindow withShadow(ClientWindow window, const FrameFacts& frame);
 
 }  // namespace deskhand::platform::linux_desktop

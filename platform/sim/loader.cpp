@@ -144,7 +144,8 @@ bool Loader::app(const Json& v, const std::string& path, App& out) {
       !optionalString(member(v, "name"), keyPath(path, "name"), out.name) ||
       !optionalString(member(v, "bundleURL"), keyPath(path, "bundleURL"), out.bundleUrl) ||
       !optionalString(member(v, "openError"), keyPath(path, "openError"), out.openError) ||
-      !boolean(member(v, "staysBehind"), keyPath(path, "staysBehind"), out.staysBehind))
+      !boolean(member(v, "staysBehind"), keyPath(path, "staysBehind"), out.staysBehind) ||
+      !boolean(member(v, "fillsLate"), keyPath(path, "fillsLate"), out.fillsLate))
     return false;
   if (const Json* policy = member(v, "policy")) {
     std::int32_t n = 0;

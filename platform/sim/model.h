@@ -59,6 +59,7 @@ struct App {
   std::optional<std::string> bundleUrl;
   std::optional<std::string> openError;
   bool staysBehind = false;  // activating it does not bring it to the front
+  bool fillsLate = false;    // its windows may be empty until its accessibility wakes
   Node* root = nullptr;      // never null: an app without "ax" has an element without attributes
 };
 

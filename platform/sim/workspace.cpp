@@ -7,7 +7,9 @@ namespace deskhand::sim {
 namespace {
 
 platform::RunningApp runningApp(const App& app) {
-  return {app.pid, app.id, app.name, app.policy, app.bundleUrl};
+  platform::RunningApp running{app.pid, app.id, app.name, app.policy, app.bundleUrl};
+  running.fillsLate = app.fillsLate;
+  return running;
 }
 
 std::string entryPath(const Folder& folder, const FileEntry& entry) {

@@ -1,12 +1,13 @@
 # Installs BUILD_DIR into PREFIX and checks that exactly the expected files arrive, that the
-# desktop entry starts the installed agent, and that the installed MCP server reports VERSION.
+# desktop entries start the installed programs, and that the installed MCP server reports VERSION.
 # cmake -DBUILD_DIR=... -DPREFIX=... -DVERSION=... -P check_layout.cmake
 cmake_minimum_required(VERSION 3.20)
 
 set(expected bin/deskhand bin/deskhand-mcp bin/deskhand-sim share/doc/deskhand/LICENSE
              share/doc/deskhand/README.md)
 if(CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
-  list(APPEND expected share/applications/deskhand.desktop lib/deskhand/deskhand-clipboard-keeper)
+  list(APPEND expected share/applications/deskhand.desktop share/applications/deskhand-mcp.desktop
+       lib/deskhand/deskhand-clipboard-keeper)
 endif()
 
 file(REMOVE_RECURSE ${PREFIX})
@@ -26,11 +27,15 @@ if(NOT installed STREQUAL expected)
 endif()
 
 if(CMAKE_HOST_SYSTEM_NAME STREQUAL "Linux")
-  file(STRINGS ${PREFIX}/share/applications/deskhand.desktop entry)
-  foreach(line "Exec=${PREFIX}/bin/deskhand" "NoDisplay=true")
-    if(NOT line IN_LIST entry)
-      message(FATAL_ERROR "the desktop entry lacks ${line}:\n${entry}")
-    endif()
+  # KWin grants fake input to the program an entry's Exec names: one entry for each program.
+  foreach(program deskhand deskhand-mcp)
+    file(STRINGS ${PREFIX}/share/applications/${program}.desktop entry)
+    foreach(line "Exec=${PREFIX}/bin/${program}" "NoDisplay=true"
+            "X-KDE-Wayland-Interfaces=org_kde_kwin_fake_input")
+      if(NOT line IN_LIST entry)
+        message(FATAL_ERROR "the desktop entry of ${program} lacks ${line}:\n${entry}")
+      endif()
+    endforeach()
   endforeach()
 endif()
 

@@ -4,7 +4,9 @@
 #include <linux/input-event-codes.h>
 #include <xkbcommon/xkbcommon.h>
 
+#include <cstdlib>
 #include <set>
+#include <string>
 
 #include "platform/linux/mac_key_codes.h"
 
@@ -79,6 +81,38 @@ TEST(UsKeymap, ItsTextCompilesAloneAsTheCompositorReadsIt) {
   xkb_state_unref(state);
   xkb_keymap_unref(compiled);
   xkb_context_unref(context);
+}
+
+// The text of the keymap a compositor would send for these layouts.
+std::string layoutText(const char* layouts) {
+  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  const xkb_rule_names names{"evdev", "pc105", layouts, "", ""};
+  xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+  char* text = keymap ? xkb_keymap_get_as_string(keymap, XKB_KEYMAP_FORMAT_TEXT_V1) : nullptr;
+  std::string copy = text ? text : "";
+  std::free(text);
+  if (keymap) xkb_keymap_unref(keymap);
+  xkb_context_unref(context);
+  return copy;
+}
+
+TEST(SeatKeymap, FindsEachKeyWhereTheUsersLayoutTypesIt) {
+  // German: Y and Z swap places; Russian, the second layout here, has no Latin letters.
+  std::optional<SeatKeymap> keymap = SeatKeymap::fromText(layoutText("de,ru"));
+  ASSERT_TRUE(keymap);
+  struct Case {
+    KeySym keysym;
+    std::uint32_t layout;
+    std::optional<std::uint32_t> evdev;
+  };
+  for (const Case& c : {Case{XK_z, 0, KEY_Y}, Case{XK_y, 0, KEY_Z}, Case{XK_a, 0, KEY_A},
+                        Case{XK_Return, 0, KEY_ENTER}, Case{XK_Control_L, 0, KEY_LEFTCTRL},
+                        Case{XK_Cyrillic_ef, 1, KEY_A}, Case{XK_c, 1, std::nullopt},
+                        Case{XK_Return, 1, KEY_ENTER}}) {
+    EXPECT_EQ(keymap->evdevCode(c.keysym, c.layout), c.evdev)
+        << c.keysym << " in layout " << c.layout;
+  }
+  EXPECT_FALSE(SeatKeymap::fromText("not a keymap"));
 }
 
 }  // namespace

@@ -16,7 +16,7 @@ TEST(SessionChoice, TellsTheSessionFromTheEnvironmentAndTheCompositor) {
     SessionKind expected;
   };
   // waylandDisplay, waylandSessionType, x11Display, compositorAnswers, wlrootsInput,
-  // mutterRemoteDesktop
+  // kwinFakeInput, kdeDesktop, kwinOnBus, mutterRemoteDesktop
   for (const Case& c : {
            Case{"an X session", {false, false, true, false, false}, SessionKind::X11},
            Case{"sway", {true, true, false, true, true}, SessionKind::Wlroots},
@@ -35,16 +35,32 @@ TEST(SessionChoice, TellsTheSessionFromTheEnvironmentAndTheCompositor) {
                 {true, false, true, false, false},
                 SessionKind::X11},
            Case{"nothing at all", {false, false, false, false, false}, SessionKind::NoDisplay},
+           // KDE Plasma: told by KWin's fake input, by the desktop's name, or by KWin on the bus;
+           // without fake input (not granted) it is still KWin, which says what is missing.
+           Case{"KWin granting fake input",
+                {true, true, false, true, false, true, false, false},
+                SessionKind::Kwin},
+           Case{"KDE Plasma withholding fake input",
+                {true, true, true, true, false, false, true, true},
+                SessionKind::Kwin},
+           Case{"KWin on the bus, nothing else said",
+                {true, true, false, true, false, false, false, true},
+                SessionKind::Kwin},
+           Case{"KDE named but no compositor answers",
+                {true, true, true, false, false, false, true, false},
+                SessionKind::OtherWayland},
            // GNOME: told by Mutter's remote desktop on the session bus.
-           Case{"GNOME's Mutter", {true, true, false, true, false, true}, SessionKind::Mutter},
+           Case{"GNOME's Mutter",
+                {true, true, false, true, false, false, false, false, true},
+                SessionKind::Mutter},
            Case{"GNOME's Mutter with XWayland",
-                {true, true, true, true, false, true},
+                {true, true, true, true, false, false, false, false, true},
                 SessionKind::Mutter},
            Case{"Mutter's bus name beside a compositor that does not answer",
-                {true, true, false, false, false, true},
+                {true, true, false, false, false, false, false, false, true},
                 SessionKind::OtherWayland},
            Case{"Mutter's bus name beside a wlroots compositor",
-                {true, true, false, true, true, true},
+                {true, true, false, true, true, false, false, false, true},
                 SessionKind::Wlroots},
        }) {
     EXPECT_EQ(chooseSession(c.clues), c.expected) << c.what;

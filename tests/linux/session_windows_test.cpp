@@ -78,5 +78,31 @@ TEST(WithShadow, GrowsTheWindowToTheToolkitsSizeAroundItsCentre) {
   }
 }
 
+TEST(WithShadow, TakesTheSurfaceTheCompositorTellsWhereTheToolkitMeasuresFromIt) {
+  // KWin tells both, as measured: GTK 3's 1415 x 732 window at 252, 174 in a 1467 x 784 surface
+  // at 226, 151 (Adwaita's shadow: 26 left and right, 23 above, 29 below). GTK 3 measures from
+  // the surface, GTK 4 from the window.
+  const ClientWindow framed{9, "Widget Factory", WindowBounds{252, 174, 1415, 732}, true,
+                            WindowBounds{226, 151, 1467, 784}};
+  struct Case {
+    const char* what;
+    WindowBounds extents;
+    WindowBounds expected;
+  };
+  for (const Case& c : {
+           Case{"the toolkit's size is the surface's", WindowBounds{0, 0, 1467, 784},
+                WindowBounds{226, 151, 1467, 784}},
+           Case{"the toolkit's size is the window's", WindowBounds{0, 0, 1415, 732},
+                WindowBounds{252, 174, 1415, 732}},
+       }) {
+    SCOPED_TRACE(c.what);
+    const ClientWindow window = withShadow(framed, FrameFacts{"", c.extents});
+    EXPECT_EQ(window.area.x, c.expected.x);
+    EXPECT_EQ(window.area.y, c.expected.y);
+    EXPECT_EQ(window.area.width, c.expected.width);
+    EXPECT_EQ(window.area.height, c.expected.height);
+  }
+}
+
 }  // namespace
 }  // namespace deskhand::platform::linux_desktop

@@ -161,6 +161,8 @@ struct Gtk3WidgetFactory : WidgetFactory {
   static constexpr const char* kToolkit = "Gtk3";
   static constexpr const char* kToggleLabel = "checkbutton";
   static constexpr const char* kTextAreaLabel = "";
+  // The way "press" takes to the text area's focus.
+  static constexpr const char* kPressOnTextArea = "focus";
   static constexpr bool kContextMenuInAtspi = true;
   static constexpr ScrollReading kScrollReading = ScrollReading::OffsetAtCorner;
 };
@@ -169,6 +171,8 @@ struct Gtk4WidgetFactory : WidgetFactory4 {
   // GTK 4.8 gives its check buttons no action at all; its switches have "toggle".
   static constexpr const char* kToggleLabel = "GtkSwitch";
   static constexpr const char* kTextAreaLabel = "GtkTextView";
+  // GTK 4.8 grants no focus asked through AT-SPI: the press clicks.
+  static constexpr const char* kPressOnTextArea = "event";
   static constexpr bool kContextMenuInAtspi = true;
   // GTK 4.8 never answers which character lies at a point, and its scroll bars have no value.
   static constexpr ScrollReading kScrollReading = ScrollReading::FirstCharacterPlace;
@@ -177,7 +181,10 @@ struct FeatherPadEditor : FeatherPad {
   static constexpr const char* kToolkit = "Qt5";
   static constexpr const char* kToggleLabel = "Match Case (F5)";
   static constexpr const char* kTextAreaLabel = "";
-  // Its context menu is an X window of its own that AT-SPI never shows.
+  // Its hit test answers the text's viewport, which takes no focus through AT-SPI: the press
+  // clicks.
+  static constexpr const char* kPressOnTextArea = "event";
+  // Its context menu is a window of its own that AT-SPI never shows: the probe finds it by place.
   static constexpr bool kContextMenuInAtspi = false;
   // Its text answers no offset at any point (-1).
   static constexpr ScrollReading kScrollReading = ScrollReading::ScrollBarValue;
@@ -203,6 +210,27 @@ TYPED_TEST(Acting, ClickFlipsAToggle) {
   } else {
     this->expectClickFlipsToggle();
   }
+}
+
+// The focus is first moved away to the toggle (clicked twice, so that it reads as before); what
+// is typed after the press lands in the text area.
+TYPED_TEST(Acting, PressGivesTheTextAreaTheFocus) {
+  const Json box = this->toggle();
+  ASSERT_TRUE(box.is_object()) << this->elements().dump();
+  for (int i = 0; i < 2; ++i) {
+    Json click = {{"cmd", "mouse"}, {"kind", "click"}};
+    click.update(centre(box));
+    ASSERT_EQ(this->ask(click)["ok"], true);
+  }
+  const Json area = this->textArea();
+  ASSERT_TRUE(area.is_object()) << this->elements().dump();
+  const Json point = centre(area);
+  const Json pressed =
+      this->ask({{"cmd", "press"}, {"pid", this->pid()}, {"x", point["x"]}, {"y", point["y"]}});
+  EXPECT_EQ(pressed["el"]["how"], TypeParam::kPressOnTextArea) << pressed.dump();
+  ASSERT_EQ(this->ask({{"cmd", "key"}, {"keys", "ctrl+a"}})["ok"], true);
+  ASSERT_EQ(this->ask({{"cmd", "type"}, {"text", "焦点"}})["ok"], true);
+  EXPECT_EQ(this->settlingAt("text", point, "焦点"), "焦点");
 }
 
 TYPED_TEST(Acting, TypeLandsChineseALineBreakAndAnEmojiExactly) {

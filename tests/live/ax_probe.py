@@ -15,9 +15,13 @@ line.
                                application's active window with this name
   ax_probe.py window PID       under sway, the screen rectangles of the application's focused
                                window as sway places it: {"rect": its container with sway's
-                               border, "surface": the surface inside} (null: not under sway)
+                               border, "surface": the surface inside}; under KWin, of its
+                               active window (else its front one) as KWin's own script reads it:
+                               {"rect": its frame, "surface": its buffer, "active": whether
+                               KWin has it active} (null: neither, or no window)
   ax_probe.py popup X Y        whether a window has opened with its corner at the point, read
-                               from X: Qt 5 keeps its popup menus out of AT-SPI
+                               from X, or from KWin's windows under KWin: Qt 5 keeps its popup
+                               menus out of AT-SPI
 """
 import json
 import os
@@ -121,6 +125,64 @@ def sway_surface(pid):
     return [outer["x"] + inner["x"], outer["y"] + inner["y"], inner["width"], inner["height"]]
 
 
+def kwin_windows():
+    """Every window KWin manages, read by a script of our own that KWin runs and that calls
+    back on our own D-Bus connection: [pid, caption, active, frame, buffer, stacking order]."""
+    from gi.repository import Gio, GLib
+    bus = Gio.bus_get_sync(Gio.BusType.SESSION)
+    node = Gio.DBusNodeInfo.new_for_xml(
+        '<node><interface name="org.deskhand.Probe"><method name="Windows">'
+        '<arg type="s" direction="in"/></method></interface></node>')
+    loop = GLib.MainLoop()
+    answer = []
+
+    def called(connection, sender, path, interface, method, parameters, invocation):
+        answer.append(json.loads(parameters.unpack()[0]))
+        invocation.return_value(None)
+        loop.quit()
+
+    bus.register_object("/org/deskhand/Probe", node.interfaces[0], called)
+    script = """
+var list = workspace.windowList ? workspace.windowList() : workspace.clientList();
+var rect = function (r) { return [r.x, r.y, r.width, r.height]; };
+var out = [];
+for (var i = 0; i < list.length; ++i) {
+  var w = list[i];
+  out.push([w.pid, w.caption, w.active, rect(w.frameGeometry), rect(w.bufferGeometry),
+            w.stackingOrder]);
+}
+callDBus("%s", "/org/deskhand/Probe", "org.deskhand.Probe", "Windows", JSON.stringify(out));
+""" % bus.get_unique_name()
+    name = "deskhand-probe-%d" % os.getpid()
+    path = os.path.join(os.environ.get("XDG_RUNTIME_DIR", "/tmp"), name + ".js")
+    with open(path, "w") as f:
+        f.write(script)
+    scripting = ("org.kde.KWin", "/Scripting", "org.kde.kwin.Scripting")
+    try:
+        number = bus.call_sync(*scripting, "loadScript", GLib.Variant("(ss)", (path, name)),
+                               GLib.VariantType("(i)"), 0, 5000, None).unpack()[0]
+        bus.call_sync("org.kde.KWin", "/%d" % number, "org.kde.kwin.Script", "run", None, None,
+                      0, 5000, None)
+        GLib.timeout_add(5000, loop.quit)
+        loop.run()
+    finally:
+        bus.call_sync(*scripting, "unloadScript", GLib.Variant("(s)", (name,)), None, 0, 5000,
+                      None)
+        os.unlink(path)
+    return answer[0] if answer else []
+
+
+def kwin_session():
+    return os.environ.get("XDG_CURRENT_DESKTOP") == "KDE" and "WAYLAND_DISPLAY" in os.environ
+
+
+def kwin_window(pid):
+    """The application's active window under KWin, or its front one; None when it has none."""
+    windows = sorted((w for w in kwin_windows() if w[0] == pid), key=lambda w: -w[5])
+    active = [w for w in windows if w[2]]
+    return (active or windows or [None])[0]
+
+
 def origin(app):
     """Where the application's extents start on the screen, and the coordinates to ask in.
     Under Wayland every toolkit answers relative to its window whatever is asked (and Qt 5's
@@ -129,6 +191,14 @@ def origin(app):
     if os.environ.get("SWAYSOCK"):
         left, top = sway_surface(app.get_process_id())[:2]
         return left, top, pyatspi.DESKTOP_COORDS
+    if kwin_session():
+        # GTK 3 measures from the surface's corner, shadow included; GTK 4 and Qt from the
+        # window's: whichever has the size the toolkit gives its window.
+        window = kwin_window(app.get_process_id())
+        windows = [w for w in app if showing(w, gtk4(app))]
+        size = windows[0].queryComponent().getExtents(pyatspi.WINDOW_COORDS)[2:] if windows else ()
+        place = window[4] if tuple(window[4][2:]) == tuple(size) else window[3]
+        return place[0], place[1], pyatspi.DESKTOP_COORDS
     if gtk4(app):
         left, top = active_window_origin()
         return left, top, pyatspi.WINDOW_COORDS
@@ -203,6 +273,9 @@ def menu_items_showing(node, names, in_gtk4):
 
 
 def popup_at(x, y):
+    if kwin_session():
+        # KWin lists popups among its windows.
+        return any(abs(w[3][0] - x) <= 3 and abs(w[3][1] - y) <= 3 for w in kwin_windows())
     tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True,
                           text=True).stdout
     for window in re.findall(r"^\s+(0x[0-9a-f]+) ", tree, re.MULTILINE):
@@ -247,6 +320,10 @@ def main(argv):
         result = []
         for window in active_windows(app) if app else []:
             named_rects(window, argv[3], gtk4(app), *origin(app), result)
+    elif command == "window" and kwin_session():
+        window = kwin_window(int(argv[2]))
+        result = None if window is None else {
+            "rect": window[3], "surface": window[4], "active": window[2]}
     elif command == "window":
         window = sway_window(int(argv[2])) if os.environ.get("SWAYSOCK") else None
         result = None if window is None else {

@@ -280,6 +280,7 @@ Element AtspiAccessibility::focusedElementOf(AtspiAccessible* app) {
 int AtspiAccessibility::setAttribute(const Element& element, std::string_view name, bool value) {
   if (name == "AXManualAccessibility" || name == "AXEnhancedUserInterface") {
     if (!session_.webAccessibility) session_.webAccessibility = enableScreenReaderStatus();
+    if (name == "AXManualAccessibility") wakeWebContent(element);
     return *session_.webAccessibility ? kAXSuccess : kAXErrorFailure;
   }
   const AtspiElement* ref = unwrap(element);
@@ -297,6 +298,18 @@ int AtspiAccessibility::setAttribute(const Element& element, std::string_view na
   GErrorSlot error;
   const bool focused = atspi_component_grab_focus(component.get(), error.out());
   return !error && focused ? kAXSuccess : kAXErrorCannotComplete;
+}
+
+void AtspiAccessibility::wakeWebContent(const Element& app) {
+  const AtspiElement* ref = unwrap(app);
+  if (ref == nullptr || ref->node() == nullptr || !session_.responsive(ref->node())) return;
+  CallTimer timer(session_, ref->node());
+  GErrorSlot error;
+  GArrayPtr relations(atspi_accessible_get_relation_set(ref->node(), error.out()));
+  if (error || !relations) return;
+  for (guint i = 0; i < relations->len; ++i) {
+    g_object_unref(g_array_index(relations.get(), AtspiRelation*, i));
+  }
 }
 
 int AtspiAccessibility::performAction(const Element& element, std::string_view action) {

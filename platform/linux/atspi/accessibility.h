@@ -69,6 +69,10 @@ class AtspiAccessibility : public Accessibility {
   // Position and size come from one extents call: the read of one keeps the extents for the
   // read of the other on the same object, which readers make right after it.
   std::optional<AtspiRect> extents(AtspiAccessible* node, Attribute wanted);
+  // Chromium and Electron build the tree of their windows and pages only once a client uses
+  // their accessibility beyond the cached basics, whatever the desktop's status says: a call
+  // they do not answer from a cache wakes them.
+  void wakeWebContent(const Element& app);
   int press(AtspiAccessible* node);
   int cancelMenu(AtspiAccessible* node);
 

@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "data-control-client.h"
+#include "fake-input-client.h"
 #include "virtual-keyboard-client.h"
 #include "virtual-pointer-client.h"
 #include "xdg-output-client.h"
@@ -22,6 +23,8 @@ namespace {
 constexpr std::uint32_t kSeatVersion = 1;
 constexpr std::uint32_t kOutputVersion = 1;
 constexpr std::uint32_t kXdgOutputVersion = 2;
+// Absolute positions came with version 3, keys with 4.
+constexpr std::uint32_t kFakeInputVersion = 4;
 
 void logicalPosition(void* data, zxdg_output_v1*, std::int32_t x, std::int32_t y) {
   auto* output = static_cast<WaylandConnection::Output*>(data);
@@ -91,6 +94,7 @@ WaylandConnection::~WaylandConnection() {
     wl_proxy_destroy(reinterpret_cast<wl_proxy*>(keyboardManager_));
   }
   if (dataControl_ != nullptr) zwlr_data_control_manager_v1_destroy(dataControl_);
+  if (fakeInput_ != nullptr) org_kde_kwin_fake_input_destroy(fakeInput_);
   if (seat_ != nullptr) wl_seat_destroy(seat_);
   wl_registry_destroy(registry_);
   wl_display_disconnect(display_);
@@ -119,6 +123,9 @@ void WaylandConnection::announce(wl_registry* registry, std::uint32_t name, cons
   } else if (offered == zwlr_data_control_manager_v1_interface.name) {
     dataControl_ = bind<zwlr_data_control_manager_v1>(
         registry, name, &zwlr_data_control_manager_v1_interface, version, 1);
+  } else if (offered == org_kde_kwin_fake_input_interface.name) {
+    fakeInput_ = bind<org_kde_kwin_fake_input>(registry, name, &org_kde_kwin_fake_input_interface,
+                                               version, kFakeInputVersion);
   } else if (offered == "zwlr_screencopy_manager_v1") {
     // Capture permission is only whether the compositor offers it.
     screencopy_ = true;

@@ -1,8 +1,8 @@
 // One connection to the Wayland compositor, served by a thread of its own: every listener runs
 // there, and the other threads hand it work through run(), so that the clipboard is served
 // while the main thread waits in a paste. It learns which globals the compositor offers and
-// binds those the agent uses: the seat, the wlroots virtual pointer and keyboard, data control,
-// and the outputs' places on the layout.
+// binds those the agent uses: the seat, the wlroots virtual pointer and keyboard, KWin's fake
+// input, data control, and the outputs' places on the layout.
 #pragma once
 
 #include <atomic>
@@ -28,6 +28,7 @@ struct zxdg_output_v1;
 struct zwlr_virtual_pointer_manager_v1;
 struct zwp_virtual_keyboard_manager_v1;
 struct zwlr_data_control_manager_v1;
+struct org_kde_kwin_fake_input;
 
 namespace deskhand::platform::linux_desktop {
 
@@ -53,6 +54,8 @@ class WaylandConnection {
   zwlr_virtual_pointer_manager_v1* pointerManager() const { return pointerManager_; }
   zwp_virtual_keyboard_manager_v1* keyboardManager() const { return keyboardManager_; }
   zwlr_data_control_manager_v1* dataControl() const { return dataControl_; }
+  // KWin offers it only to the programs its desktop entries allow.
+  org_kde_kwin_fake_input* fakeInput() const { return fakeInput_; }
   bool offersScreencopy() const { return screencopy_; }
   // gtk_shell1, which only GNOME's Mutter offers: the compositor is Mutter.
   bool offersGtkShell() const { return gtkShell_; }
@@ -82,6 +85,7 @@ class WaylandConnection {
   zwlr_virtual_pointer_manager_v1* pointerManager_ = nullptr;
   zwp_virtual_keyboard_manager_v1* keyboardManager_ = nullptr;
   zwlr_data_control_manager_v1* dataControl_ = nullptr;
+  org_kde_kwin_fake_input* fakeInput_ = nullptr;
   bool screencopy_ = false;
   bool gtkShell_ = false;
   std::vector<std::unique_ptr<Output>> outputs_;

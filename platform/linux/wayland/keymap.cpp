@@ -27,8 +27,10 @@ std::optional<UsKeymap> UsKeymap::build() {
   return keymap;
 }
 
-std::optional<std::uint32_t> UsKeymap::evdevCode(KeySym keysym) const {
-  xkb_keymap* keymap = keymap_.get();
+namespace {
+
+std::optional<std::uint32_t> evdevCodeIn(xkb_keymap* keymap, xkb_layout_index_t layout,
+                                         KeySym keysym) {
   constexpr xkb_keycode_t kFirstEvdev = 8;
   // The keypad's digits and symbols are its keys' second level, which NumLock selects.
   const bool keypad = keysym >= XK_KP_Space && keysym <= XK_KP_9;
@@ -36,13 +38,35 @@ std::optional<std::uint32_t> UsKeymap::evdevCode(KeySym keysym) const {
     for (xkb_keycode_t code = std::max(xkb_keymap_min_keycode(keymap), kFirstEvdev);
          code <= xkb_keymap_max_keycode(keymap); ++code) {
       const xkb_keysym_t* syms = nullptr;
-      const int count = xkb_keymap_key_get_syms_by_level(keymap, code, 0, level, &syms);
+      const int count = xkb_keymap_key_get_syms_by_level(keymap, code, layout, level, &syms);
       for (int i = 0; i < count; ++i) {
         if (syms[i] == keysym) return code - kFirstEvdev;
       }
     }
   }
   return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::uint32_t> UsKeymap::evdevCode(KeySym keysym) const {
+  return evdevCodeIn(keymap_.get(), 0, keysym);
+}
+
+std::optional<SeatKeymap> SeatKeymap::fromText(const std::string& text) {
+  xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+  if (context == nullptr) return std::nullopt;
+  xkb_keymap* keymap = xkb_keymap_new_from_string(context, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1,
+                                                  XKB_KEYMAP_COMPILE_NO_FLAGS);
+  xkb_context_unref(context);
+  if (keymap == nullptr) return std::nullopt;
+  SeatKeymap seat;
+  seat.keymap_.reset(keymap, xkb_keymap_unref);
+  return seat;
+}
+
+std::optional<std::uint32_t> SeatKeymap::evdevCode(KeySym keysym, std::uint32_t layout) const {
+  return evdevCodeIn(keymap_.get(), layout, keysym);
 }
 
 std::uint32_t UsKeymap::numLockMask() const {

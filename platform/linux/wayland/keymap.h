@@ -1,6 +1,8 @@
-// The keymap of the agent's virtual keyboard: the US layout, so that the named keys of "key"
-// mean what they mean on a US keyboard whatever layout the user's own keyboard has. Compiled
-// here and handed to the compositor as text with nothing left to include.
+// Keymaps of the keyboards the agent sends keys through. UsKeymap is the virtual keyboard's on
+// wlroots: the US layout, so that the named keys of "key" mean what they mean on a US keyboard
+// whatever layout the user's own keyboard has; compiled here and handed to the compositor as
+// text with nothing left to include. SeatKeymap is the layout the compositor itself reads key
+// codes in (KWin's fake input), where the same named keys are found by what they type.
 #pragma once
 
 #include <X11/X.h>
@@ -38,6 +40,20 @@ class UsKeymap {
   };
   std::shared_ptr<xkb_keymap> keymap_;
   std::string text_;
+};
+
+// The keymap the compositor sent the seat's keyboard.
+class SeatKeymap {
+ public:
+  // Absent when the text does not compile.
+  static std::optional<SeatKeymap> fromText(const std::string& text);
+  // The evdev code of the key that types the keysym at its first level in the layout (XKB
+  // group), or for a keypad digit or symbol the keypad key that types it while NumLock is on;
+  // absent when no key of that layout has it.
+  std::optional<std::uint32_t> evdevCode(KeySym keysym, std::uint32_t layout) const;
+
+ private:
+  std::shared_ptr<xkb_keymap> keymap_;
 };
 
 }  // namespace deskhand::platform::linux_desktop

@@ -1,0 +1,215 @@
+// The agent reading and acting on a web page in Chromium, started twice: as users start it, and
+// with --force-renderer-accessibility (the switch that Electron applications also take). Without
+// the switch Chromium builds its accessibility tree only once a client asks, so the suite's first
+// read is the one that shows whether the agent waits for it. Skipped where chromium is not
+// installed.
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "tests/live/live_application.h"
+
+namespace deskhand::live {
+namespace {
+
+constexpr const char* kChromium = "/usr/bin/chromium";
+const std::string kPageUrl = std::string("file://") + DESKHAND_LIVE_CHROMIUM_PAGE;
+
+bool chromiumInstalled() { return std::filesystem::exists(kChromium); }
+
+struct AsUsersStartIt {
+  static std::vector<std::string> flags() { return {}; }
+};
+struct WithRendererAccessibility {
+  static std::vector<std::string> flags() { return {"--force-renderer-accessibility"}; }
+};
+
+template <typename Start>
+class LiveChromium : public ::testing::Test {
+ protected:
+  // A fresh profile, and none of the first-run pages, updates or sync that would put other
+  // windows and tabs beside the page.
+  static void SetUpTestSuite() {
+    if (!desktopPresent() || !chromiumInstalled()) return;
+    std::string folder = (std::filesystem::temp_directory_path() / "deskhand-chromium.XXXXXX");
+    if (::mkdtemp(folder.data()) == nullptr) return;
+    profile_ = folder;
+    std::vector<std::string> argv = {kChromium};
+    // Chromium refuses to run as root inside its sandbox; users are not root.
+    if (::geteuid() == 0) argv.push_back("--no-sandbox");
+    for (const char* flag : {"--no-first-run", "--disable-background-networking",
+                             "--disable-component-update", "--disable-sync", "--disable-gpu"}) {
+      argv.push_back(flag);
+    }
+    argv.push_back("--user-data-dir=" + profile_.string());
+    for (std::string& flag : Start::flags()) argv.push_back(std::move(flag));
+    argv.push_back(kPageUrl);
+    app_ = std::make_unique<RunningApplication>(argv);
+    agent_ = std::make_unique<Agent>();
+    if (!pageShown()) return;
+    shown_ = true;
+    firstFind_ = ask({{"cmd", "find"}, {"pid", pid()}, {"text", "greet"}});
+  }
+  static void TearDownTestSuite() {
+    agent_.reset();
+    app_.reset();
+    if (!profile_.empty()) std::filesystem::remove_all(profile_);
+  }
+  void SetUp() override {
+    SKIP_WITHOUT_DESKTOP();
+    if (!chromiumInstalled()) GTEST_SKIP() << kChromium << " is not installed";
+    ASSERT_TRUE(shown_) << "Chromium never showed the page";
+  }
+
+  // Waits, as a user would look at the screen, until Chromium's window shows the page: asked of
+  // the session's window list, which reads nothing of the page's accessibility.
+  static bool pageShown() {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (std::chrono::steady_clock::now() < deadline) {
+      const Json win = ask({{"cmd", "win"}, {"pid", pid()}});
+      const Json front = ask({{"cmd", "front_pid"}});
+      if (win.value("ok", false) && front.value("pid", 0) == pid() &&
+          win["win"].value("title", "").starts_with("Chromium Page")) {
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    }
+    return false;
+  }
+
+  static Json ask(Json request) { return agent_->ask(std::move(request)); }
+  static pid_t pid() { return app_->pid(); }
+  // The page's record of this role and label, read afresh: a press may move the page.
+  static Json pageRecord(const std::string& role, const std::string& label) {
+    return recordWith(ask({{"cmd", "elements"}, {"pid", pid()}})["els"], role, label);
+  }
+  static Json press(const Json& point) {
+    return ask({{"cmd", "press"}, {"pid", pid()}, {"x", point["x"]}, {"y", point["y"]}});
+  }
+
+  static inline std::filesystem::path profile_;
+  static inline std::unique_ptr<RunningApplication> app_;
+  static inline std::unique_ptr<Agent> agent_;
+  static inline bool shown_ = false;
+  static inline Json firstFind_;
+};
+
+using Starts = ::testing::Types<AsUsersStartIt, WithRendererAccessibility>;
+class StartName {
+ public:
+  template <typename T>
+  static std::string GetName(int) {
+    return std::is_same_v<T, AsUsersStartIt> ? "AsUsersStartIt" : "WithRendererAccessibility";
+  }
+};
+TYPED_TEST_SUITE(LiveChromium, Starts, StartName);
+
+// The first request of all, made the moment the page shows.
+TYPED_TEST(LiveChromium, FirstFindFindsTheButton) {
+  const Json button = recordWith(this->firstFind_["els"], "AXButton", "Greet");
+  ASSERT_TRUE(button.is_object()) << this->firstFind_.dump();
+  EXPECT_EQ(button["front"], true);
+  EXPECT_EQ(this->firstFind_["app"]["id"], "chromium");
+}
+
+TYPED_TEST(LiveChromium, FrontReportsThePageAddress) {
+  const Json front = this->ask({{"cmd", "front"}});
+  EXPECT_EQ(front["url"], kPageUrl) << front.dump();
+  EXPECT_EQ(front["app"]["pid"], this->pid());
+  EXPECT_TRUE(front.value("title", "").starts_with("Chromium Page")) << front.dump();
+}
+
+TYPED_TEST(LiveChromium, ElementsListThePageControls) {
+  const Json els = this->ask({{"cmd", "elements"}, {"pid", this->pid()}})["els"];
+  struct Case {
+    const char* role;
+    const char* label;
+  };
+  for (const Case& c : {Case{"AXLink", "A link"}, Case{"AXButton", "Greet"},
+                        Case{"AXCheckBox", "Remember me"}, Case{"AXTextField", "Name"}}) {
+    const Json record = recordWith(els, c.role, c.label);
+    ASSERT_TRUE(record.is_object()) << c.role << " " << c.label << " in " << els.dump();
+    EXPECT_EQ(record["enabled"], true);
+    EXPECT_GT(record["w"].get<double>(), 0);
+  }
+}
+
+TYPED_TEST(LiveChromium, PressChecksTheCheckBox) {
+  const Json box = this->pageRecord("AXCheckBox", "Remember me");
+  ASSERT_TRUE(box.is_object());
+  const Json point = centre(box);
+  const Json pressed = this->press(point);
+  EXPECT_EQ(pressed["el"]["how"], "press") << pressed.dump();
+  const std::vector<std::string> where = {std::to_string(this->pid()),
+                                          std::to_string(point["x"].get<double>()),
+                                          std::to_string(point["y"].get<double>())};
+  std::vector<std::string> args = {"checked"};
+  args.insert(args.end(), where.begin(), where.end());
+  const Json checked =
+      settle([&] { return probe(args); }, [](const Json& read) { return read == true; });
+  EXPECT_EQ(checked, true);
+}
+
+// Presses a text field, types into it and reads the field back apart from the agent; the page's
+// button then shows what the page itself received.
+TYPED_TEST(LiveChromium, PressFocusesTheFieldThatTypingThenFills) {
+  const Json field = this->pageRecord("AXTextField", "Name");
+  ASSERT_TRUE(field.is_object());
+  const Json point = centre(field);
+  const Json pressed = this->press(point);
+  EXPECT_EQ(pressed["el"]["how"], "focus") << pressed.dump();
+  EXPECT_EQ(pressed["el"]["role"], "AXTextField") << pressed.dump();
+  const Json focused = settle(
+      [&] {
+        return this->ask({{"cmd", "focused"}, {"pid", this->pid()}});
+      },
+      [](const Json& reply) { return reply["el"].value("label", "") == "Name"; });
+  EXPECT_EQ(focused["el"]["role"], "AXTextField") << focused.dump();
+
+  const std::string typed = "你好🙂";
+  EXPECT_EQ(this->ask({{"cmd", "type"}, {"text", typed}})["ok"], true);
+  const Json text = settle(
+      [&] {
+        return probe({"text", std::to_string(this->pid()), std::to_string(point["x"].get<double>()),
+                      std::to_string(point["y"].get<double>())});
+      },
+      [&](const Json& read) { return read == typed; });
+  EXPECT_EQ(text, typed);
+
+  const Json greet = this->pageRecord("AXButton", "Greet");
+  ASSERT_TRUE(greet.is_object());
+  EXPECT_EQ(this->press(centre(greet))["el"]["how"], "press");
+  const Json title = settle(
+      [&] {
+        return probe({"title", std::to_string(this->pid())});
+      },
+      [&](const Json& read) {
+        return read.is_string() && read.get<std::string>().starts_with("Hello " + typed);
+      });
+  EXPECT_TRUE(title.is_string() && title.get<std::string>().starts_with("Hello " + typed))
+      << title.dump();
+}
+
+// Last: following the link moves the page.
+TYPED_TEST(LiveChromium, PressFollowsTheLink) {
+  const Json link = this->pageRecord("AXLink", "A link");
+  ASSERT_TRUE(link.is_object());
+  const Json pressed = this->press(centre(link));
+  EXPECT_EQ(pressed["el"]["how"], "press") << pressed.dump();
+  const Json front = settle(
+      [&] {
+        return this->ask({{"cmd", "front"}});
+      },
+      [](const Json& reply) { return reply.value("url", "") == kPageUrl + "#second"; });
+  EXPECT_EQ(front["url"], kPageUrl + "#second") << front.dump();
+}
+
+}  // namespace
+}  // namespace deskhand::live
