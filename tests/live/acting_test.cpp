@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -212,13 +213,15 @@ TYPED_TEST(Acting, ClickFlipsAToggle) {
   }
 }
 
-// The focus is first moved away to the toggle (clicked twice, so that it reads as before); what
-// is typed after the press lands in the text area.
+// The focus is first moved away to the toggle (clicked twice, so that it reads as before; under
+// GNOME, which takes no click, pressed twice); what is typed after the press lands in the text
+// area.
 TYPED_TEST(Acting, PressGivesTheTextAreaTheFocus) {
   const Json box = this->toggle();
   ASSERT_TRUE(box.is_object()) << this->elements().dump();
   for (int i = 0; i < 2; ++i) {
-    Json click = {{"cmd", "mouse"}, {"kind", "click"}};
+    Json click = gnomeSession() ? Json{{"cmd", "press"}, {"pid", this->pid()}}
+                                : Json{{"cmd", "mouse"}, {"kind", "click"}};
     click.update(centre(box));
     ASSERT_EQ(this->ask(click)["ok"], true);
   }
@@ -227,7 +230,13 @@ TYPED_TEST(Acting, PressGivesTheTextAreaTheFocus) {
   const Json point = centre(area);
   const Json pressed =
       this->ask({{"cmd", "press"}, {"pid", this->pid()}, {"x", point["x"]}, {"y", point["y"]}});
-  EXPECT_EQ(pressed["el"]["how"], TypeParam::kPressOnTextArea) << pressed.dump();
+  if (gnomeSession() && std::string_view(TypeParam::kPressOnTextArea) == "event") {
+    // The click GNOME refuses; the area keeps the focus the application gave it.
+    EXPECT_EQ(pressed.value("error", ""), kGnomePointerRefused) << pressed.dump();
+  } else {
+    EXPECT_EQ(pressed.value("el", Json::object()).value("how", ""), TypeParam::kPressOnTextArea)
+        << pressed.dump();
+  }
   ASSERT_EQ(this->ask({{"cmd", "key"}, {"keys", "ctrl+a"}})["ok"], true);
   ASSERT_EQ(this->ask({{"cmd", "type"}, {"text", "焦点"}})["ok"], true);
   EXPECT_EQ(this->settlingAt("text", point, "焦点"), "焦点");
