@@ -47,9 +47,9 @@ class SteadyClock : public Clock {
 class LinuxBackend : public NativeBackend {
  public:
   LinuxBackend()
-      :  // Only the test that compares the two ways of reading children turns reading ahead off.
+      : parts_(openSession(session_)),
+        // Only the test that compares the two ways of reading children turns reading ahead off.
         session_(std::getenv("DESKHAND_ATSPI_ONE_BY_ONE") == nullptr),
-        parts_(openSession(session_)),
         accessibility_(session_, *parts_.windows, parts_.pressEscape),
         workspace_(*parts_.windows, session_),
         mainLoop_([this] { forget(); }, parts_.atExit),
@@ -70,9 +70,11 @@ class LinuxBackend : public NativeBackend {
     workspace_.beginRequest();
   }
 
-  // Before the session's parts, which may read windows through it, and outlives them.
-  AtspiSession session_;
+  // The session's parts come first: with the accessibility session made before the X
+  // connection, the X clipboard neither read nor took the selection. GNOME's windows keep a
+  // reference to the accessibility session and read through it only once it is made.
   SessionParts parts_;
+  AtspiSession session_;
   AtspiAccessibility accessibility_;
   LinuxWorkspace workspace_;
   UnavailableOwner owner_;

@@ -59,7 +59,8 @@ struct SessionParts {
 };
 
 // Tells the session from the environment and opens what it needs; where the session tells
-// nothing of its windows, they are read from accessibility.
+// nothing of its windows, they are read from accessibility, whose session may be made after this
+// returns and is only read once it is.
 SessionParts openSession(AtspiSession& accessibility);
 
 }  // namespace deskhand::platform::linux_desktop
