@@ -173,6 +173,17 @@ void holdStates(AtspiAccessible* node, AtspiStateSet* set) {
   node->cached_properties |= ATSPI_CACHE_STATES;
 }
 
+bool refreshStates(AtspiSession& session, AtspiAccessible* node) {
+  std::vector<DBusMessagePtr> calls;
+  calls.push_back(methodCall(ATSPI_OBJECT(node)->path, kAccessible, "GetState"));
+  PipelinedAnswers answers = callAll(ATSPI_OBJECT(node)->app, std::move(calls), session.timeout());
+  GObjectPtr<AtspiStateSet> set =
+      answers.replies.front() ? statesOfAnswer(answers.replies.front().get()) : nullptr;
+  if (!set) return false;
+  holdStates(node, set.get());
+  return true;
+}
+
 std::optional<GObjectPtr<AtspiAccessible>> objectOfAnswer(AtspiAccessible* asked,
                                                           ObjectName named) {
   Objects objects(asked);

@@ -33,6 +33,9 @@ GObjectPtr<AtspiStateSet> statesOfAnswer(DBusMessage* reply);
 // Transient objects, and a null set, are left alone: libatspi never uses what it holds of
 // transient objects.
 void holdStates(AtspiAccessible* node, AtspiStateSet* set);
+// Asks the object for its states now and holds them in place of those libatspi held; false
+// when the object did not answer.
+bool refreshStates(AtspiSession& session, AtspiAccessible* node);
 
 class ChildrenAhead {
  public:

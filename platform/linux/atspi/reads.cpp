@@ -431,6 +431,18 @@ std::optional<AtspiRect> extentsOf(AtspiSession& session, AtspiAccessible* node)
   return *rect;
 }
 
+namespace {
+
+// libatspi keeps the states it holds current by the toolkit's events, and toolkits send none for
+// a state they work out afresh: Firefox never says that a container that was empty when first
+// read is now on screen, with the controls a page put in it since. What is held as off screen
+// is asked again before its subtree is left out; what is held as shown is trusted.
+bool shownSinceHeld(AtspiSession& session, AtspiAccessible* node) {
+  return refreshStates(session, node) && NodeFacts(session, node).onScreen();
+}
+
+}  // namespace
+
 std::vector<Element> childrenOf(AtspiSession& session, const AtspiElement& element) {
   AtspiAccessible* node = element.node();
   const Reach reach = element.reach();
@@ -448,7 +460,11 @@ std::vector<Element> childrenOf(AtspiSession& session, const AtspiElement& eleme
     if (reach == Reach::OnScreen) {
       if (!session.responsive(child.get())) break;
       CallTimer timer(session, child.get());
-      if (!NodeFacts(session, child.get()).onScreen()) continue;
+      const bool held = holds(child.get(), ATSPI_CACHE_STATES);
+      if (!NodeFacts(session, child.get()).onScreen() &&
+          !(held && shownSinceHeld(session, child.get()))) {
+        continue;
+      }
     }
     result.push_back(wrapNode(child.release(), Facet::Node, reach));
   }
