@@ -257,10 +257,14 @@ bool NodeFacts::usable() {
 StateSet::StateSet(AtspiAccessible* node) : set_(atspi_accessible_get_state_set(node)) {}
 
 StateSet::StateSet(AtspiSession& session, AtspiAccessible* node) {
+  const bool trusted = statesTrusted(session, node);
   std::optional<DBusMessage*> answer;
-  if (!holds(node, ATSPI_CACHE_STATES)) answer = answered(session, node, AheadCall::States);
+  if (!trusted) answer = answered(session, node, AheadCall::States);
   if (!answer) {
+    if (!trusted && holds(node, ATSPI_CACHE_STATES)) refreshStates(session, {node});
+    const bool held = holds(node, ATSPI_CACHE_STATES);
     set_.reset(atspi_accessible_get_state_set(node));
+    if (!held) noteStatesRead(node);
   } else if (*answer != nullptr) {
     set_ = statesOfAnswer(*answer);
     holdStates(node, set_.get());
@@ -431,18 +435,6 @@ std::optional<AtspiRect> extentsOf(AtspiSession& session, AtspiAccessible* node)
   return *rect;
 }
 
-namespace {
-
-// libatspi keeps the states it holds current by the toolkit's events, and toolkits send none for
-// a state they work out afresh: Firefox never says that a container that was empty when first
-// read is now on screen, with the controls a page put in it since. What is held as off screen
-// is asked again before its subtree is left out; what is held as shown is trusted.
-bool shownSinceHeld(AtspiSession& session, AtspiAccessible* node) {
-  return refreshStates(session, node) && NodeFacts(session, node).onScreen();
-}
-
-}  // namespace
-
 std::vector<Element> childrenOf(AtspiSession& session, const AtspiElement& element) {
   AtspiAccessible* node = element.node();
   const Reach reach = element.reach();
@@ -460,11 +452,7 @@ std::vector<Element> childrenOf(AtspiSession& session, const AtspiElement& eleme
     if (reach == Reach::OnScreen) {
       if (!session.responsive(child.get())) break;
       CallTimer timer(session, child.get());
-      const bool held = holds(child.get(), ATSPI_CACHE_STATES);
-      if (!NodeFacts(session, child.get()).onScreen() &&
-          !(held && shownSinceHeld(session, child.get()))) {
-        continue;
-      }
+      if (!NodeFacts(session, child.get()).onScreen()) continue;
     }
     result.push_back(wrapNode(child.release(), Facet::Node, reach));
   }
