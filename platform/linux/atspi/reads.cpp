@@ -261,7 +261,7 @@ StateSet::StateSet(AtspiSession& session, AtspiAccessible* node) {
   std::optional<DBusMessage*> answer;
   if (!trusted) answer = answered(session, node, AheadCall::States);
   if (!answer) {
-    if (!trusted && holds(node, ATSPI_CACHE_STATES)) refreshStates(session, {node});
+    if (!trusted && holds(node, ATSPI_CACHE_STATES)) refreshStates(session, node);
     const bool held = holds(node, ATSPI_CACHE_STATES);
     set_.reset(atspi_accessible_get_state_set(node));
     if (!held) noteStatesRead(node);
