@@ -257,10 +257,14 @@ bool NodeFacts::usable() {
 StateSet::StateSet(AtspiAccessible* node) : set_(atspi_accessible_get_state_set(node)) {}
 
 StateSet::StateSet(AtspiSession& session, AtspiAccessible* node) {
+  const bool trusted = statesTrusted(session, node);
   std::optional<DBusMessage*> answer;
-  if (!holds(node, ATSPI_CACHE_STATES)) answer = answered(session, node, AheadCall::States);
+  if (!trusted) answer = answered(session, node, AheadCall::States);
   if (!answer) {
+    if (!trusted && holds(node, ATSPI_CACHE_STATES)) refreshStates(session, node);
+    const bool held = holds(node, ATSPI_CACHE_STATES);
     set_.reset(atspi_accessible_get_state_set(node));
+    if (!held) noteStatesRead(node);
   } else if (*answer != nullptr) {
     set_ = statesOfAnswer(*answer);
     holdStates(node, set_.get());
