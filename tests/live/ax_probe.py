@@ -124,11 +124,12 @@ def sway_surface(pid):
 def origin(app):
     """Where the application's extents start on the screen, and the coordinates to ask in.
     Under Wayland every toolkit answers relative to its window whatever is asked (and Qt 5's
-    window coordinates are wrong), so screen coordinates are asked for there. GTK 4 (up to 4.8
-    at least) answers relative to its window under X too."""
+    window coordinates are wrong), so screen coordinates are asked for there, except of GTK 4,
+    whose text refuses any but window coordinates ("Unsupported coordinate space"). GTK 4 (up to
+    4.8 at least) answers relative to its window under X too."""
     if os.environ.get("SWAYSOCK"):
         left, top = sway_surface(app.get_process_id())[:2]
-        return left, top, pyatspi.DESKTOP_COORDS
+        return left, top, pyatspi.WINDOW_COORDS if gtk4(app) else pyatspi.DESKTOP_COORDS
     if gtk4(app):
         left, top = active_window_origin()
         return left, top, pyatspi.WINDOW_COORDS
