@@ -148,7 +148,8 @@ struct FeatherPadEditor : FeatherPad {
   static constexpr const char* kToolkit = "Qt5";
   static constexpr const char* kToggleLabel = "Match Case (F5)";
   static constexpr const char* kTextAreaLabel = "";
-  // Its context menu is an X window of its own that AT-SPI never shows.
+  // Its context menu is a window of its own (an X window, or an xdg popup under Wayland) that
+  // AT-SPI never shows.
   static constexpr bool kContextMenuInAtspi = false;
   // Its text answers no offset at any point (-1).
   static constexpr ScrollReading kScrollReading = ScrollReading::ScrollBarValue;

@@ -17,7 +17,8 @@ line.
                                window as sway places it: {"rect": its container with sway's
                                border, "surface": the surface inside} (null: not under sway)
   ax_probe.py popup X Y        whether a window has opened with its corner at the point, read
-                               from X: Qt 5 keeps its popup menus out of AT-SPI
+                               from X, or from the screen's pixels under Wayland: Qt 5 keeps its
+                               popup menus out of AT-SPI
 """
 import json
 import os
@@ -203,7 +204,49 @@ def menu_items_showing(node, names, in_gtk4):
         menu_items_showing(child, names, in_gtk4)
 
 
+def screen_pixels(left, top, width, height):
+    """The screen's pixels in a rectangle as rows of (r, g, b), captured by grim from the
+    compositor."""
+    shot = subprocess.run(["grim", "-t", "ppm", "-g", f"{left},{top} {width}x{height}", "-"],
+                          capture_output=True, check=True).stdout
+    # A binary PPM: "P6", width, height, the largest value, one blank, then the pixels.
+    fields = shot.split(maxsplit=4)
+    w, h, data = int(fields[1]), int(fields[2]), fields[4]
+    return [[tuple(data[3 * (row * w + col):3 * (row * w + col) + 3]) for col in range(w)]
+            for row in range(h)]
+
+
+def frame_corner_at(x, y):
+    """Whether a popup's frame has its top-left corner within 3 pixels of the point on a Wayland
+    screen: its top and left edges are lines of one colour, unlike what lies outside and inside
+    them. They are looked for from 25 pixels off the corner on, past the pointer, which the
+    compositor draws over the corner. Qt 5's popups are xdg popups, which neither AT-SPI nor
+    sway's tree shows."""
+    margin, skip, run = 3, 25, 50
+    offset = 2 * margin  # the captured rectangle's corner, up and left of the point
+    pixels = screen_pixels(x - offset, y - offset, offset + skip + run, offset + skip + run)
+
+    def edge(line):  # the colour of a line of one colour, between two other colours; or None
+        colour = line(0)[0]
+        inside, outside = line(2), line(-2)
+        if all(p == colour for p in line(0)) and colour not in inside + outside:
+            return colour
+        return None
+
+    along = range(offset + skip, offset + skip + run)
+    for top in range(offset - margin, offset + margin + 1):
+        colour = edge(lambda d: [pixels[top + d][i] for i in along])
+        if colour is None:
+            continue
+        for left in range(offset - margin, offset + margin + 1):
+            if edge(lambda d: [pixels[i][left + d] for i in along]) == colour:
+                return True
+    return False
+
+
 def popup_at(x, y):
+    if os.environ.get("WAYLAND_DISPLAY"):
+        return frame_corner_at(x, y)
     tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True,
                           text=True).stdout
     for window in re.findall(r"^\s+(0x[0-9a-f]+) ", tree, re.MULTILINE):
