@@ -2,7 +2,6 @@
 // read back through AT-SPI by tests/live/ax_probe.py, apart from the agent, so that the agent
 // does not grade its own work.
 #include <gtest/gtest.h>
-
 #include <signal.h>
 
 #include <string>

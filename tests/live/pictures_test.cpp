@@ -10,7 +10,17 @@
 namespace deskhand::live {
 namespace {
 
-using LivePictures = LiveApplication<FixtureApp>;
+class LivePictures : public LiveApplication<FixtureApp> {
+ protected:
+  void SetUp() override {
+    LiveApplication<FixtureApp>::SetUp();
+    if (waylandSession()) {
+      GTEST_SKIP() << "no capture on Wayland yet: the compositor's screencopy is not used, and "
+                      "\"shot\" answers the capture-failed error there (checked below)";
+    }
+  }
+};
+using LiveWaylandPictures = LiveApplication<FixtureApp>;
 using testing::DecodedPicture;
 using testing::Rgb;
 
@@ -82,6 +92,18 @@ TEST_F(LivePictures, MarksNumberTheElementsInTheirListedOrder) {
     EXPECT_EQ(reply["els"][i]["role"], listed[i]["role"]);
   }
   pictureOf(reply);
+}
+
+// Until Wayland capture is built, "shot" there says that it took no picture, never "ok".
+TEST_F(LiveWaylandPictures, ShotFailsWithoutAPicture) {
+  if (!waylandSession()) GTEST_SKIP() << "X captures its screen";
+  for (const Json& request :
+       {Json{{"cmd", "shot"}, {"pid", pid()}}, Json{{"cmd", "shot"}, {"screen", true}}}) {
+    const Json reply = ask(request);
+    EXPECT_EQ(reply["ok"], false) << reply.dump();
+    EXPECT_EQ(reply["error"], "截屏失败，什么都没截到");
+    EXPECT_FALSE(reply.contains("img"));
+  }
 }
 
 }  // namespace
