@@ -14,8 +14,8 @@ line.
   ax_probe.py rects PID NAME   the screen rectangles [x, y, w, h] of the showing objects of the
                                application's active window with this name
   ax_probe.py window PID       under sway, the screen rectangles of the application's focused
-                               window as sway places it: {"rect": its container with sway's
-                               border, "surface": the surface inside} (null: not under sway)
+                               window as sway places it: {"frame": with the border and title bar
+                               sway draws, "surface": the surface inside} (null: not under sway)
   ax_probe.py popup X Y        whether a window has opened with its corner at the point, read
                                from X, or from the screen's pixels under Wayland: Qt 5 keeps its
                                popup menus out of AT-SPI
@@ -109,6 +109,13 @@ def sway_window(pid):
     windows = list(sway_windows(tree, pid))
     focused = [w for w in windows if w["focused"]]
     return (focused or windows or [None])[0]
+
+
+def sway_frame(window):
+    """The window's container with the border sway draws around it and the title bar above it:
+    rect leaves the title bar out, deco_rect is where sway draws it."""
+    rect, title = window["rect"], window["deco_rect"]["height"]
+    return [rect["x"], rect["y"] - title, rect["width"], rect["height"] + title]
 
 
 def sway_surface(pid):
@@ -294,8 +301,7 @@ def main(argv):
     elif command == "window":
         window = sway_window(int(argv[2])) if os.environ.get("SWAYSOCK") else None
         result = None if window is None else {
-            "rect": [window["rect"][k] for k in ("x", "y", "width", "height")],
-            "surface": sway_surface(int(argv[2]))}
+            "frame": sway_frame(window), "surface": sway_surface(int(argv[2]))}
     elif command == "showing":
         result = []
         for window in app or []:
