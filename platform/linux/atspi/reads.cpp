@@ -579,15 +579,14 @@ GObjectPtr<AtspiAccessible> focusedInside(AtspiSession& session, AtspiAccessible
   return nullptr;
 }
 
-GObjectPtr<AtspiAccessible> menuBarOf(AtspiSession& session, AtspiAccessible* app) {
+GObjectPtr<AtspiAccessible> menuBarOf(AtspiSession& session, AtspiAccessible* app,
+                                      GObjectPtr<AtspiAccessible> front) {
   struct Entry {
     GObjectPtr<AtspiAccessible> node;
     int depth;
   };
   std::deque<Entry> queue;
-  if (GObjectPtr<AtspiAccessible> front = focusedWindowOf(session, app)) {
-    queue.push_back({std::move(front), 0});
-  }
+  if (front) queue.push_back({std::move(front), 0});
   for (auto& window : windowsOf(session, app)) queue.push_back({std::move(window), 0});
   for (int taken = 0; !queue.empty() && taken < kMenuBarSearchNodes; ++taken) {
     Entry entry = std::move(queue.front());
