@@ -6,7 +6,8 @@
 # round. Prints per session and case the medians, the ratios (their time / the agent's) and the
 # agent's D-Bus calls and waits per request (a wait: one call awaited alone, or one batch of
 # calls sent together), next to the elements it listed; then per case the agent's median under
-# sway against its median under X11.
+# sway against its median under X11, with the processor time a request costs the agent and the
+# application in each (which of the two a difference comes from).
 #   bench/linux_walk.sh [path/to/deskhand] [repeats]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -28,14 +29,16 @@ if [[ -z "${DESKHAND_BENCH_SESSION:-}" ]]; then
   echo
   "$PYTHON" -c 'import json, statistics, sys
 def medians(path):
-    return {(r["app"], r["mode"]): statistics.median(r["agent_ms"])
-            for r in map(json.loads, open(path))}
+    return {(r["app"], r["mode"]): (statistics.median(r["agent_ms"]), r["agent_cpu_ms"],
+                                    r["app_cpu_ms"]) for r in map(json.loads, open(path))}
 x11, sway = medians(sys.argv[1]), medians(sys.argv[2])
-print("%-20s %-9s %9s %9s %7s" % ("application", "command", "X11 (ms)", "sway (ms)", "sway/X"))
+print("%-20s %-9s %9s %9s %7s   %s" % ("application", "command", "X11 (ms)", "sway (ms)",
+                                       "sway/X", "processor ms per request, X11 / sway: agent, application"))
 for case in x11:
     if case in sway:
-        print("%-20s %-9s %9.1f %9.1f %6.2fx" % (*case, x11[case], sway[case],
-                                                  sway[case] / x11[case]))' \
+        (x, xa, xp), (w, wa, wp) = x11[case], sway[case]
+        print("%-20s %-9s %9.1f %9.1f %6.2fx   %5.1f / %5.1f, %6.1f / %6.1f" % (
+            *case, x, w, w / x, xa, wa, xp, wp))' \
     "$results/x11" "$results/sway"
   exit
 fi

@@ -5,7 +5,8 @@ search through dogtail's tree; times both against the agent's own "elements" (un
 "find" (a text nothing holds, so the whole window is searched). The three alternate, one walk
 each per round, so that whatever else the machine or the application is busy with weighs on all
 alike. With --count-file, one more request goes to an agent that counts its D-Bus calls
-(bench/dbus_count.c). Prints one JSON line.
+(bench/dbus_count.c). Also gives the processor time that the agent's requests cost the agent and
+the application. Prints one JSON line.
 
 dogtail needs GTK_MODULES=gail:atk-bridge in this process's environment."""
 import argparse
@@ -150,6 +151,13 @@ class Agent:
         self.process.wait()
 
 
+def cpu_ms(pid):
+    """The processor time the process has used so far, user and system, in milliseconds."""
+    with open(f"/proc/{pid}/stat") as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) * 1000 / os.sysconf("SC_CLK_TCK")
+
+
 def timed(work):
     start = time.perf_counter()
     result = work()
@@ -172,9 +180,15 @@ def main():
     walk(window, args.mode)
     dogtail_walk(window, args.mode)
     ours, pyatspi_ms, dogtail_ms = [], [], []
+    # What the agent's requests cost the agent and the application in processor time: where the
+    # time of a request goes when two sessions differ.
+    agent_cpu = app_cpu = 0.0
     nodes = 0
     for _ in range(args.repeat):
+        before = cpu_ms(agent.process.pid), cpu_ms(args.pid)
         _, ms = timed(agent.ask)
+        agent_cpu += cpu_ms(agent.process.pid) - before[0]
+        app_cpu += cpu_ms(args.pid) - before[1]
         ours.append(ms)
         nodes, ms = timed(lambda: walk(window, args.mode))
         pyatspi_ms.append(ms)
@@ -182,7 +196,8 @@ def main():
         dogtail_ms.append(ms)
     agent.close()
     result = {"mode": args.mode, "nodes": nodes, "listed": listed, "agent_ms": ours,
-              "pyatspi_ms": pyatspi_ms, "dogtail_ms": dogtail_ms}
+              "pyatspi_ms": pyatspi_ms, "dogtail_ms": dogtail_ms,
+              "agent_cpu_ms": agent_cpu / args.repeat, "app_cpu_ms": app_cpu / args.repeat}
     if args.count_shim:
         result["calls"], result["waits"] = counted(args)
     print(json.dumps(result))

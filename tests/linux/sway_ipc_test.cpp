@@ -14,9 +14,10 @@
 namespace deskhand::platform::linux_desktop {
 namespace {
 
-// Workspace 1 on screen: two tiled windows side by side (the right one focused, with a border
-// and a title bar inside its container), a floating one over the left one, a split container
-// that is no window, and an XWayland window; workspace 2 hidden.
+// Workspace 1 on screen: two tiled windows side by side (the right one focused, with a border,
+// and a title bar above its container, whose place deco_rect gives relative to the parent), a
+// floating one over the left one, a split container that is no window, and an XWayland window;
+// workspace 2 hidden.
 constexpr const char* kTree = R"({
   "id": 1, "type": "root", "nodes": [{
     "id": 3, "type": "output", "name": "HEADLESS-1", "nodes": [
@@ -29,8 +30,9 @@ constexpr const char* kTree = R"({
          {"id": 6, "type": "con", "name": null, "nodes": [
            {"id": 7, "type": "con", "name": "FeatherPad", "pid": 200, "app_id": "featherpad",
             "focused": true, "visible": true,
-            "rect": {"x": 640, "y": 0, "width": 640, "height": 400},
-            "window_rect": {"x": 2, "y": 25, "width": 636, "height": 373}},
+            "rect": {"x": 640, "y": 25, "width": 640, "height": 375},
+            "deco_rect": {"x": 0, "y": 0, "width": 640, "height": 25},
+            "window_rect": {"x": 2, "y": 0, "width": 636, "height": 373}},
            {"id": 8, "type": "con", "name": "xterm", "pid": 500, "app_id": null,
             "window_properties": {"class": "XTerm", "instance": "xterm"},
             "focused": false, "visible": true,
@@ -172,8 +174,9 @@ TEST(SwayWindows, PlacesAndFindsWindowsThroughTheSocket) {
     double y;
     std::optional<Pid> pid;
   };
-  for (const Hit& hit : {Hit{700, 100, 200}, Hit{150, 150, 300}, Hit{50, 50, 100},
-                         Hit{700, 500, 500}, Hit{1300, 10, std::nullopt}}) {
+  // (700, 10) is on FeatherPad's title bar.
+  for (const Hit& hit : {Hit{700, 100, 200}, Hit{700, 10, 200}, Hit{150, 150, 300},
+                         Hit{50, 50, 100}, Hit{700, 500, 500}, Hit{1300, 10, std::nullopt}}) {
     auto window = windows.windowAt(hit.x, hit.y);
     EXPECT_EQ(window ? std::optional(window->first) : std::nullopt, hit.pid)
         << hit.x << "," << hit.y;
@@ -196,7 +199,11 @@ TEST(SwayWindows, PlacesAndFindsWindowsThroughTheSocket) {
   const nlohmann::json list = *windows.onScreenList();
   ASSERT_EQ(list.size(), 4u) << "the hidden workspace's window is not on screen";
   EXPECT_EQ(list[0]["kCGWindowOwnerPID"], 200);
-  EXPECT_EQ(list[0]["kCGWindowBounds"]["X"], 640);
+  // The window with its border and title bar.
+  EXPECT_EQ(list[0]["kCGWindowBounds"],
+            nlohmann::json({{"X", 640}, {"Y", 0}, {"Width", 640}, {"Height", 400}}));
+  EXPECT_EQ(list[1]["kCGWindowBounds"],
+            nlohmann::json({{"X", 100}, {"Y", 100}, {"Width", 400}, {"Height", 300}}));
   EXPECT_EQ(list[0]["kCGWindowName"], "FeatherPad");
 
   EXPECT_TRUE(windows.activate(100));

@@ -185,7 +185,8 @@ struct FeatherPadEditor : FeatherPad {
   // Its hit test answers the text's viewport, which takes no focus through AT-SPI: the press
   // clicks.
   static constexpr const char* kPressOnTextArea = "event";
-  // Its context menu is a window of its own that AT-SPI never shows: the probe finds it by place.
+  // Its context menu is a window of its own (an X window, or an xdg popup under Wayland) that
+  // AT-SPI never shows.
   static constexpr bool kContextMenuInAtspi = false;
   // Its text answers no offset at any point (-1).
   static constexpr ScrollReading kScrollReading = ScrollReading::ScrollBarValue;
@@ -284,16 +285,13 @@ TYPED_TEST(Acting, RightClickOpensTheContextMenu) {
 
 TYPED_TEST(Acting, ScrollMovesTheText) {
   if (gnomeSession()) GTEST_SKIP() << "GNOME refuses the pointer (ClickFlipsAToggle checks how)";
-  // FeatherPad's scroll reading answers null here since the Wayland changes landed (under X too);
-  // not understood yet.
-  if constexpr (std::is_same_v<TypeParam, FeatherPadEditor>) {
-    GTEST_SKIP() << "FeatherPad's scroll position cannot be read back at present";
-  }
   const Json area = this->textArea();
   ASSERT_TRUE(area.is_object()) << this->elements().dump();
-  // Lines with a letter each: Qt finds no offset on an empty line.
+  // Lines with a letter each (Qt finds no offset on an empty line), more than a window as tall
+  // as the screen shows: a text that fits has nothing to scroll, and Qt then hides its scroll
+  // bar.
   std::string lines;
-  for (int i = 0; i < 40; ++i) lines += "a\n";
+  for (int i = 0; i < 80; ++i) lines += "a\n";
   ASSERT_NO_FATAL_FAILURE(this->replaceText(area, lines));
   ASSERT_EQ(this->ask({{"cmd", "key"}, {"keys", "ctrl+home"}})["ok"], true);
   const Json corner = this->firstLineStart(area);

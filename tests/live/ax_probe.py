@@ -14,13 +14,14 @@ line.
   ax_probe.py rects PID NAME   the screen rectangles [x, y, w, h] of the showing objects of the
                                application's active window with this name
   ax_probe.py window PID       under sway, the screen rectangles of the application's focused
-                               window as sway places it: {"rect": its container with sway's
-                               border, "surface": the surface inside}; under KWin, of its
+                               window as sway places it: {"frame": with the border and title bar
+                               sway draws, "surface": the surface inside}; under KWin, of its
                                active window (else its front one) as KWin's own script reads it:
-                               {"rect": its frame, "surface": its buffer, "active": whether
+                               {"frame": its frame, "surface": its buffer, "active": whether
                                KWin has it active} (null: neither, or no window)
   ax_probe.py popup X Y        whether a window has opened with its corner at the point, read
-                               from X, or from KWin's windows under KWin: Qt 5 keeps its popup
+                               from X, from KWin's windows under KWin, or from the screen's
+                               pixels under other Wayland compositors: Qt 5 keeps its popup
                                menus out of AT-SPI
 """
 import json
@@ -114,6 +115,13 @@ def sway_window(pid):
     return (focused or windows or [None])[0]
 
 
+def sway_frame(window):
+    """The window's container with the border sway draws around it and the title bar above it:
+    rect leaves the title bar out, deco_rect is where sway draws it."""
+    rect, title = window["rect"], window["deco_rect"]["height"]
+    return [rect["x"], rect["y"] - title, rect["width"], rect["height"] + title]
+
+
 def sway_surface(pid):
     """The screen rectangle of the window's surface: rect places the container, window_rect the
     surface inside it. Exact for tiled windows and for those sway decorates; a floating window
@@ -186,11 +194,12 @@ def kwin_window(pid):
 def origin(app):
     """Where the application's extents start on the screen, and the coordinates to ask in.
     Under Wayland every toolkit answers relative to its window whatever is asked (and Qt 5's
-    window coordinates are wrong), so screen coordinates are asked for there. GTK 4 (up to 4.8
-    at least) answers relative to its window under X too."""
+    window coordinates are wrong), so screen coordinates are asked for there, except of GTK 4,
+    whose text refuses any but window coordinates ("Unsupported coordinate space"). GTK 4 (up to
+    4.8 at least) answers relative to its window under X too."""
     if os.environ.get("SWAYSOCK"):
         left, top = sway_surface(app.get_process_id())[:2]
-        return left, top, pyatspi.DESKTOP_COORDS
+        return left, top, pyatspi.WINDOW_COORDS if gtk4(app) else pyatspi.DESKTOP_COORDS
     if kwin_session():
         # GTK 3 measures from the surface's corner, shadow included; GTK 4 and Qt from the
         # window's: whichever has the size the toolkit gives its window.
@@ -198,7 +207,7 @@ def origin(app):
         windows = [w for w in app if showing(w, gtk4(app))]
         size = windows[0].queryComponent().getExtents(pyatspi.WINDOW_COORDS)[2:] if windows else ()
         place = window[4] if tuple(window[4][2:]) == tuple(size) else window[3]
-        return place[0], place[1], pyatspi.DESKTOP_COORDS
+        return place[0], place[1], pyatspi.WINDOW_COORDS if gtk4(app) else pyatspi.DESKTOP_COORDS
     if gtk4(app):
         left, top = active_window_origin()
         return left, top, pyatspi.WINDOW_COORDS
@@ -272,10 +281,52 @@ def menu_items_showing(node, names, in_gtk4):
         menu_items_showing(child, names, in_gtk4)
 
 
+def screen_pixels(left, top, width, height):
+    """The screen's pixels in a rectangle as rows of (r, g, b), captured by grim from the
+    compositor."""
+    shot = subprocess.run(["grim", "-t", "ppm", "-g", f"{left},{top} {width}x{height}", "-"],
+                          capture_output=True, check=True).stdout
+    # A binary PPM: "P6", width, height, the largest value, one blank, then the pixels.
+    fields = shot.split(maxsplit=4)
+    w, h, data = int(fields[1]), int(fields[2]), fields[4]
+    return [[tuple(data[3 * (row * w + col):3 * (row * w + col) + 3]) for col in range(w)]
+            for row in range(h)]
+
+
+def frame_corner_at(x, y):
+    """Whether a popup's frame has its top-left corner within 3 pixels of the point on a Wayland
+    screen: its top and left edges are lines of one colour, unlike what lies outside and inside
+    them. They are looked for from 25 pixels off the corner on, past the pointer, which the
+    compositor draws over the corner. Qt 5's popups are xdg popups, which neither AT-SPI nor
+    sway's tree shows."""
+    margin, skip, run = 3, 25, 50
+    offset = 2 * margin  # the captured rectangle's corner, up and left of the point
+    pixels = screen_pixels(x - offset, y - offset, offset + skip + run, offset + skip + run)
+
+    def edge(line):  # the colour of a line of one colour, between two other colours; or None
+        colour = line(0)[0]
+        inside, outside = line(2), line(-2)
+        if all(p == colour for p in line(0)) and colour not in inside + outside:
+            return colour
+        return None
+
+    along = range(offset + skip, offset + skip + run)
+    for top in range(offset - margin, offset + margin + 1):
+        colour = edge(lambda d: [pixels[top + d][i] for i in along])
+        if colour is None:
+            continue
+        for left in range(offset - margin, offset + margin + 1):
+            if edge(lambda d: [pixels[i][left + d] for i in along]) == colour:
+                return True
+    return False
+
+
 def popup_at(x, y):
     if kwin_session():
         # KWin lists popups among its windows.
         return any(abs(w[3][0] - x) <= 3 and abs(w[3][1] - y) <= 3 for w in kwin_windows())
+    if os.environ.get("WAYLAND_DISPLAY"):
+        return frame_corner_at(x, y)
     tree = subprocess.run(["xwininfo", "-root", "-children"], capture_output=True,
                           text=True).stdout
     for window in re.findall(r"^\s+(0x[0-9a-f]+) ", tree, re.MULTILINE):
@@ -323,12 +374,11 @@ def main(argv):
     elif command == "window" and kwin_session():
         window = kwin_window(int(argv[2]))
         result = None if window is None else {
-            "rect": window[3], "surface": window[4], "active": window[2]}
+            "frame": window[3], "surface": window[4], "active": window[2]}
     elif command == "window":
         window = sway_window(int(argv[2])) if os.environ.get("SWAYSOCK") else None
         result = None if window is None else {
-            "rect": [window["rect"][k] for k in ("x", "y", "width", "height")],
-            "surface": sway_surface(int(argv[2]))}
+            "frame": sway_frame(window), "surface": sway_surface(int(argv[2]))}
     elif command == "showing":
         result = []
         for window in app or []:

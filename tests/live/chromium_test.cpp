@@ -37,7 +37,7 @@ class LiveChromium : public ::testing::Test {
   // A fresh profile, and none of the first-run pages, updates or sync that would put other
   // windows and tabs beside the page.
   static void SetUpTestSuite() {
-    if (!desktopPresent() || !chromiumInstalled()) return;
+    if (!desktopPresent() || !chromiumInstalled() || waylandSession()) return;
     std::string folder = (std::filesystem::temp_directory_path() / "deskhand-chromium.XXXXXX");
     if (::mkdtemp(folder.data()) == nullptr) return;
     profile_ = folder;
@@ -65,6 +65,8 @@ class LiveChromium : public ::testing::Test {
   void SetUp() override {
     SKIP_WITHOUT_DESKTOP();
     if (!chromiumInstalled()) GTEST_SKIP() << kChromium << " is not installed";
+    // Started as it is here, Chromium is an X client, and the Wayland desktops run no XWayland.
+    if (waylandSession()) GTEST_SKIP() << "Chromium runs as an X client here; no XWayland";
     ASSERT_TRUE(shown_) << "Chromium never showed the page";
   }
 

@@ -1,5 +1,5 @@
-// The agent reading and pressing a web page in Firefox (firefox-esr), started once with a
-// profile of its own on a local page. Skipped where firefox-esr is not installed.
+// The agent reading, pressing and waiting on web pages in Firefox (firefox-esr), started once with
+// a profile of its own on a local page. Skipped where firefox-esr is not installed.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -17,6 +17,7 @@ namespace {
 
 constexpr const char* kFirefox = "/usr/bin/firefox-esr";
 const std::string kPageUrl = std::string("file://") + DESKHAND_LIVE_PAGE;
+const std::string kWaitingPageUrl = std::string("file://") + DESKHAND_LIVE_WAITING_PAGE;
 
 bool firefoxInstalled() { return std::filesystem::exists(kFirefox); }
 
@@ -150,6 +151,74 @@ TEST_F(LiveFirefox, AtAndPressFindTheButtonUnderThePoint) {
       });
   EXPECT_TRUE(title.is_string() && title.get<std::string>().starts_with("Button pressed"))
       << title.dump();
+}
+
+// Each case opens the page that changes after it has loaded in a tab of its own, as an assistant
+// goes to a page, so that its changes come while the case waits; the tab is closed after it, back
+// to the fixture page the other cases read.
+class LiveFirefoxWaiting : public LiveFirefox {
+ protected:
+  void SetUp() override {
+    LiveFirefox::SetUp();
+    if (IsSkipped()) return;
+    ASSERT_EQ(ask({{"cmd", "key"}, {"pid", pid()}, {"keys", "ctrl+t"}})["ok"], true);
+    opened_ = true;
+    ASSERT_EQ(ask({{"cmd", "type"}, {"pid", pid()}, {"text", address()}})["ok"], true);
+    ASSERT_EQ(ask({{"cmd", "key"}, {"pid", pid()}, {"keys", "return"}})["ok"], true);
+  }
+  void TearDown() override {
+    if (opened_) ask({{"cmd", "key"}, {"pid", pid()}, {"keys", "ctrl+w"}});
+  }
+  // A query of the case's own, so that no read of an earlier case's page can count.
+  std::string address() const {
+    return kWaitingPageUrl + "?" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+  }
+
+ private:
+  bool opened_ = false;
+};
+
+TEST_F(LiveFirefoxWaiting, FirstFindOnTheNewPageFindsItsControls) {
+  const Json front = settle(
+      [] {
+        return ask({{"cmd", "front"}});
+      },
+      [&](const Json& reply) { return reply.value("url", "") == address(); });
+  ASSERT_EQ(front["url"], address()) << front.dump();
+  // The first read once the front page is the new one: no retry.
+  const Json found = ask({{"cmd", "find"}, {"pid", pid()}, {"text", "here at once"}});
+  EXPECT_TRUE(recordWith(found["els"], "AXButton", "Here at once").is_object()) << found.dump();
+}
+
+TEST_F(LiveFirefoxWaiting, WaitsForAButtonThePageAddsAfterLoad) {
+  const Json waited =
+      ask({{"cmd", "wait"}, {"pid", pid()}, {"text", "arrived late"}, {"ms", 15000}});
+  ASSERT_EQ(waited["ok"], true) << waited.dump();
+  EXPECT_GT(waited["ms"].get<int>(), 0) << waited.dump();
+  const Json button = recordWith(waited["els"], "AXButton", "Arrived late");
+  ASSERT_TRUE(button.is_object()) << waited.dump();
+  EXPECT_GT(button["w"].get<double>(), 0) << waited.dump();
+  EXPECT_EQ(waited["app"]["pid"], pid()) << waited.dump();
+}
+
+TEST_F(LiveFirefoxWaiting, WaitsForAButtonThePageRemoves) {
+  const Json there =
+      ask({{"cmd", "wait"}, {"pid", pid()}, {"text", "leaving soon"}, {"ms", 15000}});
+  ASSERT_TRUE(recordWith(there["els"], "AXButton", "Leaving soon").is_object()) << there.dump();
+  const Json gone = ask(
+      {{"cmd", "wait"}, {"pid", pid()}, {"text", "leaving soon"}, {"gone", true}, {"ms", 15000}});
+  ASSERT_EQ(gone["ok"], true) << gone.dump();
+  EXPECT_GT(gone["ms"].get<int>(), 0) << gone.dump();
+  const Json after = ask({{"cmd", "find"}, {"pid", pid()}, {"text", "leaving soon"}});
+  EXPECT_FALSE(recordWith(after["els"], "AXButton", "Leaving soon").is_object()) << after.dump();
+}
+
+TEST_F(LiveFirefoxWaiting, WaitsForTheTitleThePageSetsLater) {
+  const Json waited =
+      ask({{"cmd", "wait"}, {"pid", pid()}, {"title", "all done here"}, {"ms", 15000}});
+  ASSERT_EQ(waited["ok"], true) << waited.dump();
+  EXPECT_GT(waited["ms"].get<int>(), 0) << waited.dump();
+  EXPECT_TRUE(waited["title"].get<std::string>().starts_with("All done here")) << waited.dump();
 }
 
 }  // namespace

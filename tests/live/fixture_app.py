@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """A small GTK application the live tests read: two windows with buttons, a check box,
 labelled entries and a password entry, at fixed places on the screen; two buttons painted in
-flat colours of their own, so that pictures of the screen can be checked by pixel."""
+flat colours of their own, so that pictures of the screen can be checked by pixel; a menu bar
+in each window, with menus of their own, so that the menus read can be told to be the front
+window's."""
 import gi
 
 gi.require_version("Gdk", "3.0")
@@ -51,12 +53,26 @@ def labelled_entry(grid, row, label_text, text="", placeholder="", secret=False)
     return entry
 
 
+def with_menu_bar(window, menu_title, item_title):
+    """Lays the window out as a menu bar with one menu of one item above a box, returned."""
+    item = Gtk.MenuItem(label=menu_title)
+    menu = Gtk.Menu()
+    menu.append(Gtk.MenuItem(label=item_title))
+    item.set_submenu(menu)
+    bar = Gtk.MenuBar()
+    bar.append(item)
+    column = Gtk.Box(orientation=Gtk.Orientation.VERTICAL)
+    column.pack_start(bar, False, False, 0)
+    window.add(column)
+    return column
+
+
 def main_window():
     window = Gtk.Window(title="Deskhand Fixture")
     window.set_default_size(520, 360)
     window.move(40, 40)
     grid = Gtk.Grid(row_spacing=8, column_spacing=8, margin=16)
-    window.add(grid)
+    with_menu_bar(window, "Document", "Close Document").pack_start(grid, True, True, 0)
     grid.attach(named_button("Save Document", "save-document"), 0, 0, 1, 1)
     disabled = Gtk.Button(label="Disabled Action")
     disabled.set_sensitive(False)
@@ -74,7 +90,7 @@ def second_window():
     window.set_default_size(360, 200)
     window.move(700, 40)
     box = Gtk.Box(orientation=Gtk.Orientation.VERTICAL, spacing=8, margin=16)
-    window.add(box)
+    with_menu_bar(window, "Settings", "Reset Settings").pack_start(box, True, True, 0)
     box.pack_start(named_button("Apply Settings", "apply-settings"), False, False, 0)
     box.pack_start(Gtk.Label(label="Second window text"), False, False, 0)
     return window

@@ -70,8 +70,9 @@ TYPED_TEST(Placed, ControlsAreWhereTheSessionShowsThem) {
   }
 }
 
-// "win" is sway's rectangle of the window, with the border sway draws or without it; under X the
-// fixture's window, which asks for a fixed place, shows that "win" is placed right.
+// "win" is the window as it shows, with the border and title bar sway draws around it, as X's
+// window managers frame it; under X the fixture's window, which asks for a fixed place, shows
+// that "win" is placed right.
 TYPED_TEST(Placed, WindowIsWhereTheCompositorPutsIt) {
   if (!waylandSession()) GTEST_SKIP() << "sway's tree gives the window's place";
   const Json placed = probe({"window", std::to_string(this->pid())});
@@ -81,8 +82,7 @@ TYPED_TEST(Placed, WindowIsWhereTheCompositorPutsIt) {
   ASSERT_GT(surface[0].get<double>() * surface[1].get<double>(), 0) << placed.dump();
   const Json win = this->ask({{"cmd", "win"}, {"pid", this->pid()}});
   ASSERT_EQ(win["ok"], true) << win.dump();
-  EXPECT_TRUE(samePlace(win["win"], placed["rect"]) || samePlace(win["win"], surface))
-      << win.dump() << " against " << placed.dump();
+  EXPECT_TRUE(samePlace(win["win"], placed["frame"])) << win.dump() << " against " << placed.dump();
 }
 
 }  // namespace

@@ -117,6 +117,18 @@ TEST_F(LiveFixture, FrontAndWinReportTheActiveApplicationAndWindow) {
   EXPECT_TRUE(win["win"]["id"].is_number_integer());
 }
 
+// Each window has a menu bar of its own: the menus are the front window's, whichever of the two
+// windows the toolkit lists first.
+TEST_F(LiveFixture, MenusAreTheFrontWindows) {
+  const Json front =
+      ask({{"cmd", "menu_path"}, {"pid", pid()}, {"path", {"document", "close document"}}});
+  ASSERT_EQ(front["ok"], true) << front.dump();
+  EXPECT_EQ(front["titles"], Json({"Document", "Close Document"}));
+  const Json behind =
+      ask({{"cmd", "menu_path"}, {"pid", pid()}, {"path", {"Settings", "Reset Settings"}}});
+  EXPECT_EQ(behind["ok"], false) << behind.dump();
+}
+
 TEST_F(LiveFixture, AppsListsRunningAndFindsInstalledBySearchWord) {
   Json reply = ask({{"cmd", "apps"}, {"want", {"mousepad"}}});
   ASSERT_EQ(reply["ok"], true);

@@ -7,6 +7,12 @@
 #include "tests/live/live_application.h"
 #include "tests/support/decoded_picture.h"
 
+// Wayland capture is not built: "shot" answers its error there, which a test of its own checks.
+#define SKIP_UNDER_WAYLAND()                                                             \
+  if (::deskhand::live::waylandSession())                                                \
+  GTEST_SKIP() << "no capture on Wayland yet: the compositor's screencopy is not used, " \
+                  "and \"shot\" answers the capture-failed error there"
+
 namespace deskhand::live {
 namespace {
 
@@ -39,6 +45,7 @@ Rgb colourBeside(const DecodedPicture& picture, const Json& reply, const Json& r
 }
 
 TEST_F(LivePictures, TheWindowsPictureShowsEachButtonWhereItIs) {
+  SKIP_UNDER_WAYLAND();
   const Json save = recordWith(elements(), "AXButton", "Save Document");
   ASSERT_TRUE(save.is_object());
   for (const char* format : {"png", "jpeg"}) {
@@ -56,6 +63,7 @@ TEST_F(LivePictures, TheWindowsPictureShowsEachButtonWhereItIs) {
 }
 
 TEST_F(LivePictures, TheScreensPictureShowsTheOtherWindowToo) {
+  SKIP_UNDER_WAYLAND();
   const Json found = ask({{"cmd", "find"}, {"pid", pid()}, {"text", "Apply Settings"}});
   const Json apply = recordWith(found["els"], "AXButton", "Apply Settings");
   ASSERT_TRUE(apply.is_object()) << found.dump();
@@ -72,6 +80,7 @@ TEST_F(LivePictures, TheScreensPictureShowsTheOtherWindowToo) {
 }
 
 TEST_F(LivePictures, MarksNumberTheElementsInTheirListedOrder) {
+  SKIP_UNDER_WAYLAND();
   const Json reply = ask({{"cmd", "shot"}, {"pid", pid()}, {"marks", true}});
   ASSERT_EQ(reply["ok"], true) << reply.value("error", "");
   const Json listed = elements();
@@ -82,6 +91,18 @@ TEST_F(LivePictures, MarksNumberTheElementsInTheirListedOrder) {
     EXPECT_EQ(reply["els"][i]["role"], listed[i]["role"]);
   }
   pictureOf(reply);
+}
+
+// Until Wayland capture is built, "shot" there says that it took no picture, never "ok".
+TEST_F(LivePictures, ShotFailsWithoutAPictureUnderWayland) {
+  if (!waylandSession()) GTEST_SKIP() << "X captures its screen";
+  for (const Json& request :
+       {Json{{"cmd", "shot"}, {"pid", pid()}}, Json{{"cmd", "shot"}, {"screen", true}}}) {
+    const Json reply = ask(request);
+    EXPECT_EQ(reply["ok"], false) << reply.dump();
+    EXPECT_EQ(reply["error"], "截屏失败，什么都没截到");
+    EXPECT_FALSE(reply.contains("img"));
+  }
 }
 
 }  // namespace

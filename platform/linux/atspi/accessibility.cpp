@@ -234,8 +234,8 @@ Value AtspiAccessibility::readApplication(AtspiAccessible* app, std::string_view
     case Attribute::FocusedUIElement:
       return elementValue(focusedElementOf(app));
     case Attribute::MenuBar:
-      return elementValue(
-          wrapNode(menuBarOf(session_, app).release(), Facet::Node, Reach::ClosedMenus));
+      return elementValue(wrapNode(menuBarOf(session_, app, frontWindowOf(app)).release(),
+                                   Facet::Node, Reach::ClosedMenus));
     default:
       return {};
   }

@@ -133,6 +133,12 @@ DBusMessagePtr everyChildSearch(const char* path) {
   return call;
 }
 
+// Where an object carries the time this backend last read its states.
+GQuark statesReadQuark() {
+  static const GQuark quark = g_quark_from_static_string("deskhand-states-read");
+  return quark;
+}
+
 // Gives libatspi the states of a GetState answer to hold; true when the object manages its
 // descendants.
 bool holdAnsweredStates(AtspiAccessible* node, DBusMessage* reply) {
@@ -171,6 +177,36 @@ void holdStates(AtspiAccessible* node, AtspiStateSet* set) {
   if (node->states != nullptr) g_object_unref(node->states);
   node->states = static_cast<AtspiStateSet*>(g_object_ref(set));
   node->cached_properties |= ATSPI_CACHE_STATES;
+  noteStatesRead(node);
+}
+
+bool statesTrusted(AtspiSession& session, AtspiAccessible* node) {
+  if (!holds(node, ATSPI_CACHE_STATES)) return false;
+  if (shownOnScreen(session.quirks(node),
+                    atspi_state_set_contains(node->states, ATSPI_STATE_SHOWING),
+                    atspi_state_set_contains(node->states, ATSPI_STATE_VISIBLE))) {
+    return true;
+  }
+  const auto* read = static_cast<const std::chrono::steady_clock::rep*>(
+      g_object_get_qdata(G_OBJECT(node), statesReadQuark()));
+  return read != nullptr && *read >= session.requestStart().time_since_epoch().count();
+}
+
+void noteStatesRead(AtspiAccessible* node) {
+  g_object_set_qdata_full(
+      G_OBJECT(node), statesReadQuark(),
+      new std::chrono::steady_clock::rep(
+          std::chrono::steady_clock::now().time_since_epoch().count()),
+      [](gpointer read) { delete static_cast<std::chrono::steady_clock::rep*>(read); });
+}
+
+void refreshStates(AtspiSession& session, AtspiAccessible* node) {
+  std::vector<DBusMessagePtr> calls;
+  calls.push_back(methodCall(ATSPI_OBJECT(node)->path, kAccessible, "GetState"));
+  PipelinedAnswers answers = callAll(ATSPI_OBJECT(node)->app, std::move(calls), session.timeout());
+  if (answers.replies.front()) {
+    holdStates(node, statesOfAnswer(answers.replies.front().get()).get());
+  }
 }
 
 std::optional<GObjectPtr<AtspiAccessible>> objectOfAnswer(AtspiAccessible* asked,

@@ -8,6 +8,7 @@
 
 #include <atspi/atspi.h>
 
+#include <chrono>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -33,6 +34,17 @@ GObjectPtr<AtspiStateSet> statesOfAnswer(DBusMessage* reply);
 // Transient objects, and a null set, are left alone: libatspi never uses what it holds of
 // transient objects.
 void holdStates(AtspiAccessible* node, AtspiStateSet* set);
+// Whether the states libatspi holds of the object answer for this request. libatspi keeps
+// what it holds current by the toolkit's events, and toolkits send none for a state they work
+// out afresh: Firefox never says that a container that was empty when first read is now shown,
+// with the controls a page has put in it since. So states held from before the request that
+// say the object is off screen are asked again; what is held as shown is trusted.
+bool statesTrusted(AtspiSession& session, AtspiAccessible* node);
+// Notes that the states libatspi now holds of the object were read in this request.
+void noteStatesRead(AtspiAccessible* node);
+// Asks the object for its states now and holds the answer in place of what libatspi held; an
+// object that does not answer keeps it.
+void refreshStates(AtspiSession& session, AtspiAccessible* node);
 
 class ChildrenAhead {
  public:

@@ -257,10 +257,14 @@ bool NodeFacts::usable() {
 StateSet::StateSet(AtspiAccessible* node) : set_(atspi_accessible_get_state_set(node)) {}
 
 StateSet::StateSet(AtspiSession& session, AtspiAccessible* node) {
+  const bool trusted = statesTrusted(session, node);
   std::optional<DBusMessage*> answer;
-  if (!holds(node, ATSPI_CACHE_STATES)) answer = answered(session, node, AheadCall::States);
+  if (!trusted) answer = answered(session, node, AheadCall::States);
   if (!answer) {
+    if (!trusted && holds(node, ATSPI_CACHE_STATES)) refreshStates(session, node);
+    const bool held = holds(node, ATSPI_CACHE_STATES);
     set_.reset(atspi_accessible_get_state_set(node));
+    if (!held) noteStatesRead(node);
   } else if (*answer != nullptr) {
     set_ = statesOfAnswer(*answer);
     holdStates(node, set_.get());
@@ -575,15 +579,14 @@ GObjectPtr<AtspiAccessible> focusedInside(AtspiSession& session, AtspiAccessible
   return nullptr;
 }
 
-GObjectPtr<AtspiAccessible> menuBarOf(AtspiSession& session, AtspiAccessible* app) {
+GObjectPtr<AtspiAccessible> menuBarOf(AtspiSession& session, AtspiAccessible* app,
+                                      GObjectPtr<AtspiAccessible> front) {
   struct Entry {
     GObjectPtr<AtspiAccessible> node;
     int depth;
   };
   std::deque<Entry> queue;
-  if (GObjectPtr<AtspiAccessible> front = focusedWindowOf(session, app)) {
-    queue.push_back({std::move(front), 0});
-  }
+  if (front) queue.push_back({std::move(front), 0});
   for (auto& window : windowsOf(session, app)) queue.push_back({std::move(window), 0});
   for (int taken = 0; !queue.empty() && taken < kMenuBarSearchNodes; ++taken) {
     Entry entry = std::move(queue.front());

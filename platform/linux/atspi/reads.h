@@ -86,10 +86,13 @@ std::vector<GObjectPtr<AtspiAccessible>> windowsOf(AtspiSession& session, AtspiA
 // else the first shown one; null when there is none.
 GObjectPtr<AtspiAccessible> focusedWindowOf(
     AtspiSession& session, AtspiAccessible* app,
-    const std::function<std::optional<std::string>()>& sessionFrontTitle = {});
+    const std::function<std::optional<std::string>()>& sessionFrontTitle);
 // The focused object inside the window (the FOCUSED state), searching only what is shown.
 GObjectPtr<AtspiAccessible> focusedInside(AtspiSession& session, AtspiAccessible* window);
-GObjectPtr<AtspiAccessible> menuBarOf(AtspiSession& session, AtspiAccessible* app);
+// The application's menu bar, looked for in its front window (as focusedWindowOf chooses it)
+// first, then in each of its windows; null when none is found.
+GObjectPtr<AtspiAccessible> menuBarOf(AtspiSession& session, AtspiAccessible* app,
+                                      GObjectPtr<AtspiAccessible> front);
 // The deepest object under the screen point, starting at the window.
 GObjectPtr<AtspiAccessible> deepestAt(AtspiSession& session, AtspiAccessible* window, int x, int y);
 

@@ -67,7 +67,7 @@ bool unknown(AtspiSession& session, AtspiAccessible* node, AheadCall call) {
     case AheadCall::Role:
       return !session.knownRole(node);
     case AheadCall::States:
-      return !holds(node, ATSPI_CACHE_STATES);
+      return !statesTrusted(session, node);
     case AheadCall::Name:
       return !holds(node, ATSPI_CACHE_NAME);
     case AheadCall::Description:

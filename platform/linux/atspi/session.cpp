@@ -44,6 +44,7 @@ AtspiSession::AtspiSession(bool readAhead) : childrenAhead_(readAhead), readsAhe
 }
 
 void AtspiSession::beginRequest() {
+  requestStart_ = std::chrono::steady_clock::now();
   unresponsive_.clear();
   applications_.clear();
   roles_.clear();

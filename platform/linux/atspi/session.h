@@ -37,6 +37,8 @@ class AtspiSession {
   bool responsive(AtspiAccessible* node) const;
   void markUnresponsive(AtspiAccessible* node);
   std::chrono::milliseconds timeout() const { return timeout_; }
+  // When the current request began (or the last wait within it ended).
+  std::chrono::steady_clock::time_point requestStart() const { return requestStart_; }
 
   // The application of a pid, as registered on the accessibility bus; null when there is
   // none. Remembered for the request.
@@ -67,6 +69,7 @@ class AtspiSession {
  private:
   bool available_ = false;
   std::chrono::milliseconds timeout_{1500};
+  std::chrono::steady_clock::time_point requestStart_ = std::chrono::steady_clock::now();
   ChildrenAhead childrenAhead_;
   ReadsAhead readsAhead_;
   std::unordered_set<std::string> unresponsive_;

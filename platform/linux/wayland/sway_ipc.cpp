@@ -43,6 +43,7 @@ void collect(const json& node, bool floating, std::vector<SwayView>& views) {
     if (node.contains("name") && node["name"].is_string()) view.name = node["name"];
     view.rect = boundsIn(node.value("rect", json()));
     view.windowRect = boundsIn(node.value("window_rect", json()));
+    view.titleBarHeight = std::max(0, boundsIn(node.value("deco_rect", json())).height);
     view.focused = node.value("focused", false);
     view.visible = node.value("visible", false);
     view.floating = floating;
@@ -159,7 +160,7 @@ std::optional<nlohmann::json> SwayWindows::onScreenList() {
   json list = json::array();
   for (const SwayView& view : swayViews(*tree)) {
     if (!view.visible) continue;
-    const WindowBounds& b = view.rect;
+    const WindowBounds b = view.frame();
     list.push_back(
         {{"kCGWindowOwnerPID", view.pid},
          {"kCGWindowLayer", 0},
@@ -196,7 +197,7 @@ std::vector<ClientWindow> SwayWindows::windowsOf(Pid pid) {
 
 std::optional<std::pair<Pid, ClientWindow>> SwayWindows::windowAt(double x, double y) {
   for (const SwayView& view : views()) {
-    if (!view.visible || !view.rect.contains(x, y)) continue;
+    if (!view.visible || !view.frame().contains(x, y)) continue;
     return std::pair{view.pid, ClientWindow{static_cast<std::uint64_t>(view.id), view.name,
                                             view.area(), view.focused}};
   }

@@ -21,12 +21,18 @@ struct SwayView {
   std::string name;
   WindowBounds rect;        // the container on the output layout, borders included
   WindowBounds windowRect;  // the application's window, relative to rect
+  int titleBarHeight = 0;   // the title bar sway draws just above rect (deco_rect's height)
   bool focused = false;
   bool visible = false;
   bool floating = false;
   // Where the application's window-relative coordinates start, in layout points.
   WindowBounds area() const {
     return {rect.x + windowRect.x, rect.y + windowRect.y, windowRect.width, windowRect.height};
+  }
+  // The window as it shows on screen, with the border and title bar sway draws around it: what
+  // X's window managers frame, and what a window's bounds are elsewhere.
+  WindowBounds frame() const {
+    return {rect.x, rect.y - titleBarHeight, rect.width, rect.height + titleBarHeight};
   }
 };
 
