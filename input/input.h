@@ -29,6 +29,8 @@ void buildKeys();
 // input at all, absent where it takes some. Asked before the first event, so that a machine
 // without input answers an error rather than a success nobody saw.
 std::optional<std::string> whyNoInput(Platform& os);
+// The same for pointer events, which some sessions refuse while they take keys.
+std::optional<std::string> whyNoPointer(Platform& os);
 // The same for typing, which also needs a clipboard to paste through.
 std::optional<std::string> whyNoTyping(Platform& os);
 

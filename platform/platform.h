@@ -184,6 +184,9 @@ enum class NoInput {
   DisplayGone,         // the display the agent was started on has gone away
   UnsupportedWayland,  // a Wayland session this backend has no way to send events into
   NotGranted,          // KWin withholds its fake input: no desktop entry of the agent allows it
+  // Keys reach the session, but nothing tells where its windows are, so no pointer event could
+  // land where the agent reports an element (GNOME's Mutter)
+  NoWindowPlaces,
 };
 
 // Each post creates one event and delivers it: to the process when pid is given, otherwise at
@@ -194,6 +197,8 @@ class Events {
   // Absent while the desktop takes synthetic input; otherwise why no event can reach it. Taking
   // input does not promise that every event arrives: one that cannot be created is still skipped.
   virtual std::optional<NoInput> noInput() = 0;
+  // The same for pointer events (moves, clicks, scrolling) alone; set whenever noInput is.
+  virtual std::optional<NoInput> noPointer() = 0;
   virtual EventSource createSource() = 0;
   virtual bool postMouse(const EventSource& src, const MouseEvent& event,
                          std::optional<Pid> pid) = 0;

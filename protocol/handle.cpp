@@ -109,7 +109,7 @@ Json openCommand(Platform& os, const Json& request) {
 }
 
 Json mouse(Platform& os, const Common& c, const Json& request) {
-  if (const auto refused = input::whyNoInput(os)) return failure(*refused);
+  if (const auto refused = input::whyNoPointer(os)) return failure(*refused);
   constexpr std::int64_t kLinesMin = std::numeric_limits<std::int32_t>::min();
   constexpr std::int64_t kLinesMax = std::numeric_limits<std::int32_t>::max();
   input::MouseRequest r;

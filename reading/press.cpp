@@ -71,6 +71,8 @@ Json pressAt(Platform& os, Pid pid, double x, double y, bool dbl) {
   if (hit && os.ax.setAttribute(hit, "AXFocused", true) == platform::kAXSuccess) {
     return pressed(std::move(record), "focus");
   }
+  if (auto refused = input::whyNoPointer(os))
+    return {{"ok", false}, {"error", std::move(*refused)}};
   input::click(os, {x, y}, false, dbl, pid);
   return pressed(Json::object(), "event");
 }

@@ -167,6 +167,67 @@ TEST(NoInput, TypingWithoutAClipboardRefusesWhileKeysStillGo) {
   EXPECT_EQ(sim.journal(), stroke.entries());
 }
 
+// A session that takes keys but no pointer (GNOME, where no window's place is known): the sim's
+// events with the pointer refused.
+class KeysOnly : public platform::Events {
+ public:
+  explicit KeysOnly(platform::Events& events) : events_(events) {}
+  std::optional<platform::NoInput> noInput() override { return events_.noInput(); }
+  std::optional<platform::NoInput> noPointer() override {
+    return platform::NoInput::NoWindowPlaces;
+  }
+  platform::EventSource createSource() override { return events_.createSource(); }
+  bool postMouse(const platform::EventSource& src, const platform::MouseEvent& event,
+                 std::optional<Pid> pid) override {
+    return events_.postMouse(src, event, pid);
+  }
+  bool postKey(const platform::EventSource& src, const platform::KeyEvent& event,
+               std::optional<Pid> pid) override {
+    return events_.postKey(src, event, pid);
+  }
+  bool postScroll(const platform::EventSource& src, const platform::ScrollEvent& event,
+                  std::optional<Pid> pid) override {
+    return events_.postScroll(src, event, pid);
+  }
+  bool postText(const platform::EventSource& src, std::string_view text,
+                std::optional<Pid> pid) override {
+    return events_.postText(src, text, pid);
+  }
+
+ private:
+  platform::Events& events_;
+};
+
+const std::string kNoPointer =
+    "这个桌面不接受鼠标输入（GNOME 不告诉窗口在屏幕上的位置，点不准元素），什么都没做";
+
+TEST(NoPointer, PointerCommandsAndClicksAreRefusedWhileKeysTypingAndPressesGo) {
+  PreparedDesktop sim(desktop(nullptr).dump());
+  KeysOnly events(sim.os().events);
+  Platform os{sim.os().ax,       events,          sim.os().workspace, sim.os().pasteboard,
+              sim.os().windows,  sim.os().screen, sim.os().owner,     sim.os().clock,
+              sim.os().mainLoop, sim.os().changes};
+  for (const char* kind :
+       {"move", "click", "double", "right", "down", "up", "dragmove", "drag", "scroll", "wiggle"}) {
+    EXPECT_EQ(protocol::handle(os, mouse(kind)), (Json{{"ok", false}, {"error", kNoPointer}}))
+        << kind;
+  }
+  EXPECT_TRUE(sim.journal().empty());
+  // The click that would stand in for a press is refused; pressing and focusing need none.
+  EXPECT_EQ(protocol::handle(os, press(500, false)), (Json{{"ok", false}, {"error", kNoPointer}}));
+  EXPECT_EQ(sim.journal(), webAXOn().entries());
+  EXPECT_EQ(Json(protocol::handle(os, press(25, false)))["el"]["how"], "focus");
+  EXPECT_EQ(Json(protocol::handle(os, press(5, false)))["el"]["how"], "press");
+  EXPECT_EQ(protocol::handle(os, {{"cmd", "key"}, {"keys", "esc"}}), (Json{{"ok", true}}));
+  EXPECT_EQ(protocol::handle(os, {{"cmd", "type"}, {"text", "typed"}}), (Json{{"ok", true}}));
+  for (const Json& entry : sim.journal()) {
+    EXPECT_NE(entry.value("op", ""), "mouse") << entry.dump();
+    EXPECT_NE(entry.value("op", ""), "scroll") << entry.dump();
+  }
+  EXPECT_EQ(pasteboardOf(os)["items"],
+            Json::parse(R"([{"public.utf8-plain-text": "kept", "public.html": "<b>kept</b>"}])"));
+}
+
 // Reading, and acting through accessibility alone, never needed input.
 TEST(NoInput, OtherCommandsAnswerAsWithInput) {
   const std::vector<Json> requests = {

@@ -22,8 +22,10 @@ namespace deskhand::platform::linux_desktop {
 inline constexpr const char* kKeeperName = "deskhand-clipboard-keeper";
 inline constexpr std::string_view kKept = "kept\n";
 inline constexpr std::string_view kNotKept = "not kept\n";
-// The keeper's argument on Wayland; on X it is the agent's window, in decimal.
+// The keeper's argument on Wayland with data control, and in GNOME's Mutter; on X it is the
+// agent's window, in decimal.
 inline constexpr const char* kKeeperForWayland = "wayland";
+inline constexpr const char* kKeeperForMutter = "mutter";
 
 // Per entry with data: its type, a line feed, its byte count in decimal, a line feed, its bytes.
 std::string keeperContents(const PasteboardItem& item);
@@ -33,10 +35,10 @@ std::optional<PasteboardItem> parseKeeperContents(std::string_view bytes);
 // Starts keepers from the agent and knows the last one started.
 class KeeperLauncher {
  public:
-  // Starts a keeper to take the clipboard over from the agent (from: its X window in decimal, or
-  // kKeeperForWayland) with the item, and waits until it answers. True when it took it. A keeper
-  // that cannot be started or does not answer in time is ended and false returned; the agent
-  // then keeps serving the clipboard.
+  // Starts a keeper to take the clipboard over from the agent (from: its X window in decimal,
+  // kKeeperForWayland or kKeeperForMutter) with the item, and waits until it answers. True when it
+  // took it. A keeper that cannot be started or does not answer in time is ended and false
+  // returned; the agent then keeps serving the clipboard.
   bool entrust(const std::string& from, const PasteboardItem& item);
 
  private:

@@ -1,5 +1,5 @@
 // deskhand-clipboard-keeper FROM: serves the clipboard contents read on standard input after the
-// agent has put them there; FROM is the agent's X window in decimal, or "wayland". See
+// agent has put them there; FROM is the agent's X window in decimal, "wayland" or "mutter". See
 // clipboard_keeper.h. Ends as soon as another client takes the clipboard.
 #include <fcntl.h>
 #include <signal.h>
@@ -13,6 +13,7 @@
 #include "platform/linux/clipboard_keeper.h"
 #include "platform/linux/wayland/clipboard.h"
 #include "platform/linux/wayland/connection.h"
+#include "platform/linux/wayland/mutter_clipboard.h"
 #include "platform/linux/x11/clipboard.h"
 
 namespace {
@@ -53,6 +54,18 @@ int keepOnWayland(const PasteboardItem& item) {
   return 0;
 }
 
+int keepOnMutter(const PasteboardItem& item) {
+  auto session = MutterSession::open();
+  auto clipboard = session ? MutterClipboard::open(*session) : nullptr;
+  if (!clipboard || !clipboard->takeOver(item)) {
+    answer(kNotKept);
+    return 0;
+  }
+  answer(kKept);
+  clipboard->waitWhileOwned();
+  return 0;
+}
+
 int keepOnX11(unsigned long from, const PasteboardItem& item) {
   auto clipboard = X11Clipboard::open();
   if (!clipboard || !clipboard->takeOver(from, item)) {
@@ -75,7 +88,7 @@ int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   const std::string_view from = argv[1];
   unsigned long window = 0;
-  if (from != kKeeperForWayland) {
+  if (from != kKeeperForWayland && from != kKeeperForMutter) {
     char* end = nullptr;
     window = std::strtoul(argv[1], &end, 10);
     if (end == argv[1] || *end != '\0') return 2;
@@ -85,5 +98,7 @@ int main(int argc, char** argv) {
     answer(kNotKept);
     return 0;
   }
-  return from == kKeeperForWayland ? keepOnWayland(*item) : keepOnX11(window, *item);
+  if (from == kKeeperForWayland) return keepOnWayland(*item);
+  if (from == kKeeperForMutter) return keepOnMutter(*item);
+  return keepOnX11(window, *item);
 }

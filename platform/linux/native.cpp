@@ -47,7 +47,7 @@ class SteadyClock : public Clock {
 class LinuxBackend : public NativeBackend {
  public:
   LinuxBackend()
-      : parts_(openSession()),
+      : parts_(openSession(session_)),
         // Only the test that compares the two ways of reading children turns reading ahead off.
         session_(std::getenv("DESKHAND_ATSPI_ONE_BY_ONE") == nullptr),
         accessibility_(session_, *parts_.windows, parts_.pressEscape),
@@ -70,6 +70,9 @@ class LinuxBackend : public NativeBackend {
     workspace_.beginRequest();
   }
 
+  // The session's parts come first: with the accessibility session made before the X
+  // connection, the X clipboard neither read nor took the selection. GNOME's windows keep a
+  // reference to the accessibility session and read through it only once it is made.
   SessionParts parts_;
   AtspiSession session_;
   AtspiAccessibility accessibility_;

@@ -6,6 +6,9 @@
 #include "platform/linux/wayland/clipboard.h"
 #include "platform/linux/wayland/fake_input.h"
 #include "platform/linux/wayland/kwin_script.h"
+#include "platform/linux/wayland/mutter_clipboard.h"
+#include "platform/linux/wayland/mutter_input.h"
+#include "platform/linux/wayland/mutter_windows.h"
 #include "platform/linux/wayland/sway_ipc.h"
 #include "platform/linux/wayland/virtual_input.h"
 #include "platform/linux/x11/capture.h"
@@ -39,6 +42,7 @@ class NoEvents : public Events {
  public:
   explicit NoEvents(NoInput why) : why_(why) {}
   std::optional<NoInput> noInput() override { return why_; }
+  std::optional<NoInput> noPointer() override { return why_; }
   EventSource createSource() override { return EventSource(); }
   bool postMouse(const EventSource&, const MouseEvent&, std::optional<Pid>) override {
     return false;
@@ -100,6 +104,23 @@ void openWlroots(SessionParts& parts) {
   parts.screen = std::make_unique<WaylandScreen>(&connection);
 }
 
+void openMutter(SessionParts& parts, AtspiSession& accessibility) {
+  parts.windows = std::make_unique<MutterWindows>(accessibility);
+  parts.screen = std::make_unique<WaylandScreen>(parts.wayland.get());
+  parts.mutter = MutterSession::open();
+  if (!parts.mutter) {
+    parts.events = std::make_unique<NoEvents>(NoInput::UnsupportedWayland);
+    return;
+  }
+  auto events = std::make_unique<MutterEvents>(*parts.mutter);
+  parts.pressEscape = [events = events.get()] { return events->pressEscape(); };
+  parts.events = std::move(events);
+  if (std::unique_ptr<MutterClipboard> clipboard = MutterClipboard::open(*parts.mutter)) {
+    parts.atExit = [clipboard = clipboard.get()] { clipboard->keepAfterExit(); };
+    parts.pasteboard = std::move(clipboard);
+  }
+}
+
 // KWin: its windows through a script when KWin answers on the session bus; its fake input, which
 // answers why not where KWin withholds it.
 void openKwin(SessionParts& parts, std::unique_ptr<KwinWindows> windows) {
@@ -138,7 +159,7 @@ SessionKind chooseSession(const SessionClues& clues) {
   if (clues.compositorAnswers) {
     if (clues.wlrootsInput) return SessionKind::Wlroots;
     if (clues.kwinFakeInput || clues.kdeDesktop || clues.kwinOnBus) return SessionKind::Kwin;
-    return SessionKind::OtherWayland;
+    return clues.mutterRemoteDesktop ? SessionKind::Mutter : SessionKind::OtherWayland;
   }
   // A Wayland session whose compositor does not answer: its DISPLAY can only be XWayland's,
   // whose events reach none of the native windows.
@@ -148,7 +169,7 @@ SessionKind chooseSession(const SessionClues& clues) {
   return clues.x11Display ? SessionKind::X11 : SessionKind::NoDisplay;
 }
 
-SessionParts openSession() {
+SessionParts openSession(AtspiSession& accessibility) {
   SessionParts parts;
   SessionClues clues;
   clues.waylandDisplay = isSet("WAYLAND_DISPLAY");
@@ -166,6 +187,9 @@ SessionParts openSession() {
     kwin = KwinWindows::open();
     clues.kwinOnBus = kwin != nullptr;
   }
+  // A Mutter on the session bus drives its own display, which may not be the one at hand.
+  clues.mutterRemoteDesktop = parts.wayland && !clues.wlrootsInput &&
+                              parts.wayland->offersGtkShell() && MutterSession::offered();
   parts.kind = chooseSession(clues);
   switch (parts.kind) {
     case SessionKind::X11:
@@ -176,6 +200,9 @@ SessionParts openSession() {
       break;
     case SessionKind::Kwin:
       openKwin(parts, std::move(kwin));
+      break;
+    case SessionKind::Mutter:
+      openMutter(parts, accessibility);
       break;
     case SessionKind::OtherWayland:
       parts.windows = std::make_unique<UnknownWindows>(true);

@@ -1,22 +1,25 @@
 // Which display server the agent drives, told once at start, and the parts of the backend that
 // depend on it: X11 (XTest, the CLIPBOARD selection, EWMH windows); a Wayland compositor with
 // the wlroots protocols (virtual pointer and keyboard, data control, sway's IPC for windows); KDE
-// Plasma's KWin (fake input, data control, a KWin script for windows); any other Wayland session,
-// which is read through AT-SPI but takes no synthetic input and no paste from the agent (XTest
-// would reach only XWayland's windows there); or no display at all.
+// Plasma's KWin (fake input, data control, a KWin script for windows); GNOME's Mutter (keys and
+// the clipboard through its remote-desktop session); any other Wayland session, which is read
+// through AT-SPI but takes no synthetic input and no paste from the agent (XTest would reach only
+// XWayland's windows there); or no display at all.
 #pragma once
 
 #include <functional>
 #include <memory>
 
+#include "platform/linux/atspi/session.h"
 #include "platform/linux/session_windows.h"
 #include "platform/linux/wayland/connection.h"
+#include "platform/linux/wayland/mutter_session.h"
 #include "platform/linux/x11/display.h"
 #include "platform/platform.h"
 
 namespace deskhand::platform::linux_desktop {
 
-enum class SessionKind { X11, Wlroots, Kwin, OtherWayland, NoDisplay };
+enum class SessionKind { X11, Wlroots, Kwin, Mutter, OtherWayland, NoDisplay };
 
 // What the environment and the compositor tell of the session.
 struct SessionClues {
@@ -29,6 +32,8 @@ struct SessionClues {
   bool kwinFakeInput = false;
   bool kdeDesktop = false;
   bool kwinOnBus = false;
+  // The compositor is Mutter (gtk_shell1) and its remote desktop is on the session bus.
+  bool mutterRemoteDesktop = false;
 };
 
 SessionKind chooseSession(const SessionClues& clues);
@@ -39,6 +44,7 @@ struct SessionParts {
   SessionKind kind = SessionKind::NoDisplay;
   std::unique_ptr<X11Display> display;
   std::unique_ptr<WaylandConnection> wayland;
+  std::unique_ptr<MutterSession> mutter;
   std::unique_ptr<SessionWindows> windows;
   std::unique_ptr<Events> events;
   std::unique_ptr<Pasteboard> pasteboard;
@@ -52,7 +58,9 @@ struct SessionParts {
   std::function<void()> beginRequest;
 };
 
-// Tells the session from the environment and opens what it needs.
-SessionParts openSession();
+// Tells the session from the environment and opens what it needs; where the session tells
+// nothing of its windows, they are read from accessibility, whose session may be made after this
+// returns and is only read once it is.
+SessionParts openSession(AtspiSession& accessibility);
 
 }  // namespace deskhand::platform::linux_desktop

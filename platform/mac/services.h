@@ -48,6 +48,7 @@ class MacEvents : public Events {
  public:
   // A Mac always has its window server to post events to.
   std::optional<NoInput> noInput() override { return std::nullopt; }
+  std::optional<NoInput> noPointer() override { return std::nullopt; }
   EventSource createSource() override;
   bool postMouse(const EventSource& src, const MouseEvent& event, std::optional<Pid> pid) override;
   bool postKey(const EventSource& src, const KeyEvent& event, std::optional<Pid> pid) override;

@@ -34,6 +34,7 @@ class SimEvents final : public platform::Events {
  public:
   explicit SimEvents(State& state) : s_(state) {}
   std::optional<platform::NoInput> noInput() override;
+  std::optional<platform::NoInput> noPointer() override { return noInput(); }
   platform::EventSource createSource() override;
   bool postMouse(const platform::EventSource& src, const platform::MouseEvent& event,
                  std::optional<Pid> pid) override;

@@ -16,7 +16,7 @@ TEST(SessionChoice, TellsTheSessionFromTheEnvironmentAndTheCompositor) {
     SessionKind expected;
   };
   // waylandDisplay, waylandSessionType, x11Display, compositorAnswers, wlrootsInput,
-  // kwinFakeInput, kdeDesktop, kwinOnBus
+  // kwinFakeInput, kdeDesktop, kwinOnBus, mutterRemoteDesktop
   for (const Case& c : {
            Case{"an X session", {false, false, true, false, false}, SessionKind::X11},
            Case{"sway", {true, true, false, true, true}, SessionKind::Wlroots},
@@ -49,6 +49,19 @@ TEST(SessionChoice, TellsTheSessionFromTheEnvironmentAndTheCompositor) {
            Case{"KDE named but no compositor answers",
                 {true, true, true, false, false, false, true, false},
                 SessionKind::OtherWayland},
+           // GNOME: told by Mutter's remote desktop on the session bus.
+           Case{"GNOME's Mutter",
+                {true, true, false, true, false, false, false, false, true},
+                SessionKind::Mutter},
+           Case{"GNOME's Mutter with XWayland",
+                {true, true, true, true, false, false, false, false, true},
+                SessionKind::Mutter},
+           Case{"Mutter's bus name beside a compositor that does not answer",
+                {true, true, false, false, false, false, false, false, true},
+                SessionKind::OtherWayland},
+           Case{"Mutter's bus name beside a wlroots compositor",
+                {true, true, false, true, true, false, false, false, true},
+                SessionKind::Wlroots},
        }) {
     EXPECT_EQ(chooseSession(c.clues), c.expected) << c.what;
   }

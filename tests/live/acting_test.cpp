@@ -5,6 +5,7 @@
 #include <signal.h>
 
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
@@ -41,12 +42,24 @@ class Acting : public LiveApplication<Traits> {
 
   // Gives the text area the keyboard focus and replaces everything in it with text (lower-case
   // letters, digits, spaces and line breaks), key by key: only "type" itself goes through the
-  // clipboard.
+  // clipboard. GNOME takes no click: there the area is pressed, which focuses it where the
+  // toolkit lets it take the focus; Qt 5's does not, and the press answers the click's refusal
+  // (the area has the focus the application gave it at start).
   void replaceText(const Json& area, const std::string& text) {
     const Json point = firstLineStart(area);
-    ASSERT_EQ(
-        ask({{"cmd", "mouse"}, {"kind", "click"}, {"x", point["x"]}, {"y", point["y"]}})["ok"],
-        true);
+    if (gnomeSession()) {
+      const Json pressed =
+          ask({{"cmd", "press"}, {"pid", pid()}, {"x", point["x"]}, {"y", point["y"]}});
+      if (pressed["ok"] == true) {
+        ASSERT_EQ(pressed["el"]["how"], "focus") << pressed.dump();
+      } else {
+        ASSERT_EQ(pressed.value("error", ""), kGnomePointerRefused) << pressed.dump();
+      }
+    } else {
+      ASSERT_EQ(
+          ask({{"cmd", "mouse"}, {"kind", "click"}, {"x", point["x"]}, {"y", point["y"]}})["ok"],
+          true);
+    }
     ASSERT_EQ(ask({{"cmd", "key"}, {"keys", "ctrl+a"}})["ok"], true);
     ASSERT_EQ(ask({{"cmd", "key"}, {"keys", "backspace"}})["ok"], true);
     for (char c : text) {
@@ -80,6 +93,23 @@ class Acting : public LiveApplication<Traits> {
   }
   void expectPressFlipsToggle() { expectFlipped({{"cmd", "press"}, {"pid", pid()}}); }
   void expectClickFlipsToggle() { expectFlipped({{"cmd", "mouse"}, {"kind", "click"}}); }
+
+  // GNOME: every pointer command is refused with its reason and the toggle under it stays.
+  void expectPointerRefused() {
+    const Json box = toggle();
+    ASSERT_TRUE(box.is_object()) << Base::elements().dump();
+    const Json point = centre(box);
+    const Json before = probeAt("checked", point);
+    ASSERT_TRUE(before.is_boolean()) << "no toggle under " << point.dump();
+    for (const char* kind : {"click", "double", "right", "move", "down", "up", "drag", "scroll"}) {
+      Json request{{"cmd", "mouse"}, {"kind", kind}, {"dy", -3}};
+      request.update(point);
+      const Json reply = ask(request);
+      EXPECT_EQ(reply["ok"], false) << kind;
+      EXPECT_EQ(reply.value("error", ""), kGnomePointerRefused) << kind;
+    }
+    EXPECT_EQ(probeAt("checked", point), before);
+  }
 
   void expectKeysReachTextArea() {
     const Json area = textArea();
@@ -176,15 +206,23 @@ TYPED_TEST_SUITE(Acting, Toolkits, ToolkitNames);
 
 TYPED_TEST(Acting, PressFlipsAToggle) { this->expectPressFlipsToggle(); }
 
-TYPED_TEST(Acting, ClickFlipsAToggle) { this->expectClickFlipsToggle(); }
+TYPED_TEST(Acting, ClickFlipsAToggle) {
+  if (gnomeSession()) {
+    this->expectPointerRefused();
+  } else {
+    this->expectClickFlipsToggle();
+  }
+}
 
-// The focus is first moved away to the toggle (clicked twice, so that it reads as before); what
-// is typed after the press lands in the text area.
+// The focus is first moved away to the toggle (clicked twice, so that it reads as before; under
+// GNOME, which takes no click, pressed twice); what is typed after the press lands in the text
+// area.
 TYPED_TEST(Acting, PressGivesTheTextAreaTheFocus) {
   const Json box = this->toggle();
   ASSERT_TRUE(box.is_object()) << this->elements().dump();
   for (int i = 0; i < 2; ++i) {
-    Json click = {{"cmd", "mouse"}, {"kind", "click"}};
+    Json click = gnomeSession() ? Json{{"cmd", "press"}, {"pid", this->pid()}}
+                                : Json{{"cmd", "mouse"}, {"kind", "click"}};
     click.update(centre(box));
     ASSERT_EQ(this->ask(click)["ok"], true);
   }
@@ -193,7 +231,13 @@ TYPED_TEST(Acting, PressGivesTheTextAreaTheFocus) {
   const Json point = centre(area);
   const Json pressed =
       this->ask({{"cmd", "press"}, {"pid", this->pid()}, {"x", point["x"]}, {"y", point["y"]}});
-  EXPECT_EQ(pressed["el"]["how"], TypeParam::kPressOnTextArea) << pressed.dump();
+  if (gnomeSession() && std::string_view(TypeParam::kPressOnTextArea) == "event") {
+    // The click GNOME refuses; the area keeps the focus the application gave it.
+    EXPECT_EQ(pressed.value("error", ""), kGnomePointerRefused) << pressed.dump();
+  } else {
+    EXPECT_EQ(pressed.value("el", Json::object()).value("how", ""), TypeParam::kPressOnTextArea)
+        << pressed.dump();
+  }
   ASSERT_EQ(this->ask({{"cmd", "key"}, {"keys", "ctrl+a"}})["ok"], true);
   ASSERT_EQ(this->ask({{"cmd", "type"}, {"text", "焦点"}})["ok"], true);
   EXPECT_EQ(this->settlingAt("text", point, "焦点"), "焦点");
@@ -210,11 +254,18 @@ TYPED_TEST(Acting, TypeLandsChineseALineBreakAndAnEmojiExactly) {
 
 TYPED_TEST(Acting, KeyCombinationsReachTheFocusedWidget) { this->expectKeysReachTextArea(); }
 
-TYPED_TEST(Acting, DoubleClickSelectsAWord) { this->expectDoubleClickSelectsWord(); }
+TYPED_TEST(Acting, DoubleClickSelectsAWord) {
+  if (gnomeSession()) GTEST_SKIP() << "GNOME refuses the pointer (ClickFlipsAToggle checks how)";
+  this->expectDoubleClickSelectsWord();
+}
 
-TYPED_TEST(Acting, DragSelectsALine) { this->expectDragSelectsLine(); }
+TYPED_TEST(Acting, DragSelectsALine) {
+  if (gnomeSession()) GTEST_SKIP() << "GNOME refuses the pointer (ClickFlipsAToggle checks how)";
+  this->expectDragSelectsLine();
+}
 
 TYPED_TEST(Acting, RightClickOpensTheContextMenu) {
+  if (gnomeSession()) GTEST_SKIP() << "GNOME refuses the pointer (ClickFlipsAToggle checks how)";
   const Json area = this->textArea();
   ASSERT_TRUE(area.is_object()) << this->elements().dump();
   const Json point = centre(area);
@@ -233,6 +284,7 @@ TYPED_TEST(Acting, RightClickOpensTheContextMenu) {
 }
 
 TYPED_TEST(Acting, ScrollMovesTheText) {
+  if (gnomeSession()) GTEST_SKIP() << "GNOME refuses the pointer (ClickFlipsAToggle checks how)";
   const Json area = this->textArea();
   ASSERT_TRUE(area.is_object()) << this->elements().dump();
   // Lines with a letter each (Qt finds no offset on an empty line), more than a window as tall

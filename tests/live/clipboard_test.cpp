@@ -2,7 +2,8 @@
 // program copied is there again afterwards, byte for byte, however large and however many
 // targets it has; a copy made during the paste wins; and what the agent put back outlives the
 // agent, however it ends, through the clipboard manager or the keeper. The other program is
-// xclip or the project's peer on X, wl-copy and wl-paste on Wayland.
+// xclip or the project's peer on X, wl-copy and wl-paste on Wayland, and under GNOME (whose
+// Mutter offers no data control) tests/live/mutter_clipboard.py.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -25,6 +26,12 @@ namespace {
 
 // The clipboard's bytes for one target ("" when it has none).
 std::string clipboardBytes(const std::string& target) {
+  if (gnomeSession()) {
+    testing::ChildProcess process(DESKHAND_MUTTER_CLIPBOARD, {"paste", target});
+    std::string out = process.readRest(std::chrono::seconds(20));
+    process.wait();
+    return out;
+  }
   const bool wayland = waylandSession();
   testing::ChildProcess process(
       wayland ? "/usr/bin/wl-paste" : "/usr/bin/xclip",
@@ -40,7 +47,11 @@ std::string textTarget() { return waylandSession() ? "text/plain;charset=utf-8" 
 
 std::vector<std::string> clipboardTargets() {
   std::string listed;
-  if (waylandSession()) {
+  if (gnomeSession()) {
+    testing::ChildProcess process(DESKHAND_MUTTER_CLIPBOARD, {"list"});
+    listed = process.readRest(std::chrono::seconds(20));
+    process.wait();
+  } else if (waylandSession()) {
     testing::ChildProcess process("/usr/bin/wl-paste", {"--list-types"});
     listed = process.readRest(std::chrono::seconds(20));
     process.wait();
@@ -74,6 +85,7 @@ class CopiedElsewhere {
 
  private:
   static std::vector<std::string> argv(const std::string& target, const std::string& file) {
+    if (gnomeSession()) return {DESKHAND_MUTTER_CLIPBOARD, "copy", target + "=" + file};
     if (!waylandSession()) {
       return {"xclip", "-quiet", "-selection", "clipboard", "-t", target, "-i", file};
     }
@@ -106,6 +118,34 @@ class Peer {
     return args;
   }
   testing::ChildProcess process_;
+  bool ready_ = false;
+};
+
+// Another client offering several types at once: the project's X peer, or under GNOME the
+// remote-desktop peer. Ready once the clipboard gives the last type's bytes.
+class OfferedElsewhere {
+ public:
+  explicit OfferedElsewhere(const std::vector<std::pair<std::string, std::string>>& offer) {
+    if (!gnomeSession()) {
+      peer_.emplace("offer", offer);
+      ready_ = peer_->ready();
+      return;
+    }
+    std::vector<std::string> argv{DESKHAND_MUTTER_CLIPBOARD, "copy"};
+    for (const auto& [target, bytes] : offer) {
+      argv.push_back(target + "=" + testing::writeTempFile("offered", bytes));
+    }
+    copier_.emplace(argv);
+    for (int i = 0; i < 100 && !ready_; ++i) {
+      ready_ = clipboardBytes(offer.back().first) == offer.back().second;
+      if (!ready_) std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+  }
+  bool ready() const { return ready_; }
+
+ private:
+  std::optional<Peer> peer_;
+  std::optional<RunningApplication> copier_;
   bool ready_ = false;
 };
 
@@ -202,13 +242,16 @@ TEST_F(LiveClipboard, FiveMegabyteImageIsBackByteForByte) {
 }
 
 TEST_F(LiveClipboard, EveryTargetIsBackWithTheSameBytes) {
-  if (waylandSession()) GTEST_SKIP() << "the peer offering several targets is an X client";
+  const bool gnome = gnomeSession();
+  if (waylandSession() && !gnome) {
+    GTEST_SKIP() << "wl-copy offers one type; the peer offering several is an X client";
+  }
   const std::vector<std::pair<std::string, std::string>> offered{
-      {"UTF8_STRING", "plain text"},
+      {gnome ? "text/plain;charset=utf-8" : "UTF8_STRING", "plain text"},
       {"text/html", "<b>rich</b> text"},
       {"application/x-deskhand-test", std::string("\0\1\2binary\xff", 10)},
   };
-  Peer peer("offer", offered);
+  OfferedElsewhere peer(offered);
   ASSERT_TRUE(peer.ready());
   type("over several targets");
   EXPECT_EQ(field(), "over several targets");
@@ -226,6 +269,17 @@ TEST_F(LiveClipboard, CopyMadeDuringThePasteSurvives) {
   // copies 100 ms after the agent took it; wl-copy as soon as wl-paste sees the pasted text.
   // Whether the field got "pasted" or the copy depends on when the toolkit asks, so it is not
   // checked.
+  if (gnomeSession()) {
+    // A peer started afresh for every look would miss the paste's third of a second.
+    testing::ChildProcess later(
+        DESKHAND_MUTTER_CLIPBOARD,
+        {"copy-when", "pasted",
+         textTarget() + "=" + testing::writeTempFile("copied", "copied during the paste")});
+    ASSERT_EQ(later.readLine(std::chrono::seconds(10)), "ready");
+    type("pasted");
+    EXPECT_EQ(clipboardBytes(textTarget()), "copied during the paste");
+    return;
+  }
   if (waylandSession()) {
     CopyWhenHeld later("pasted", "copied during the paste");
     type("pasted");
@@ -294,7 +348,9 @@ int keepersRunning() {
 // and stays.
 TEST(LiveClipboardStop, EveryWayOfStoppingTheAgentLeavesTheUsersClipboard) {
   SKIP_WITHOUT_DESKTOP();
-  if (waylandSession()) GTEST_SKIP() << "the peer offering several targets is an X client";
+  if (waylandSession() && !gnomeSession()) {
+    GTEST_SKIP() << "wl-copy offers one type; the peer offering several is an X client";
+  }
   struct Case {
     const char* name;
     int signal;       // 0: the output is closed before the reply instead
@@ -312,23 +368,31 @@ TEST(LiveClipboardStop, EveryWayOfStoppingTheAgentLeavesTheUsersClipboard) {
       {"output closed before the reply", 0, true, 0},
   };
   const std::vector<std::pair<std::string, std::string>> offered{
-      {"UTF8_STRING", "user-precious-data"},
+      {textTarget(), "user-precious-data"},
       {"text/html", "<b>user</b>-precious-data"},
       {"image/png", randomBytes(1024 * 1024)},
       {"application/x-deskhand-test", std::string("\0\1\2binary\xff", 10)},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    Peer peer("offer", offered);
+    OfferedElsewhere peer(offered);
     ASSERT_TRUE(peer.ready());
     {
+      // Under GNOME a peer started afresh for every look would miss the paste.
+      std::optional<testing::ChildProcess> watcher;
+      if (gnomeSession() && c.duringType) {
+        watcher.emplace(DESKHAND_MUTTER_CLIPBOARD, std::vector<std::string>{"copy-when", "typed"});
+        ASSERT_EQ(watcher->readLine(), "ready");
+      }
       testing::ChildProcess agent(DESKHAND_BINARY, {});
       if (c.signal == 0) agent.closeOutput();
       agent.write(R"({"cmd":"type","text":"typed"})"
                   "\n");
-      if (c.duringType) {
+      if (watcher) {
+        EXPECT_EQ(watcher->readLine(), "held");
+      } else if (c.duringType) {
         // The paste has begun once the clipboard holds the typed text; it lasts 300 ms more.
-        for (int i = 0; i < 250 && clipboardBytes("UTF8_STRING") != "typed"; ++i) {
+        for (int i = 0; i < 250 && clipboardBytes(textTarget()) != "typed"; ++i) {
           std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
       } else {
@@ -343,14 +407,14 @@ TEST(LiveClipboardStop, EveryWayOfStoppingTheAgentLeavesTheUsersClipboard) {
           << "differs, " << clipboardBytes(target).size() << " bytes against " << bytes.size();
     }
     EXPECT_EQ(keepersRunning(), 1);
-    CopiedElsewhere later("UTF8_STRING", std::string("copied after ") + c.name);
+    CopiedElsewhere later(textTarget(), std::string("copied after ") + c.name);
     ASSERT_TRUE(later.ready());
     for (int i = 0; i < 100 && keepersRunning() > 0; ++i) {
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     EXPECT_EQ(keepersRunning(), 0);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    EXPECT_EQ(clipboardBytes("UTF8_STRING"), std::string("copied after ") + c.name);
+    EXPECT_EQ(clipboardBytes(textTarget()), std::string("copied after ") + c.name);
   }
 }
 

@@ -24,6 +24,11 @@ bool desktopPresent() {
 
 bool waylandSession() { return variableSet("WAYLAND_DISPLAY"); }
 
+bool gnomeSession() {
+  const char* desktop = std::getenv("XDG_CURRENT_DESKTOP");
+  return waylandSession() && desktop != nullptr && std::string_view(desktop) == "GNOME";
+}
+
 Agent::Agent() : process_(DESKHAND_BINARY, {}) {}
 
 namespace {

@@ -21,6 +21,12 @@ bool desktopPresent();
 // True in a Wayland session, where the clipboard and the windows are the compositor's; X
 // clients of XWayland beside it are not what the live tests start.
 bool waylandSession();
+// True in a GNOME session (Mutter), where keys and the clipboard reach the applications and the
+// pointer is refused, since no window's place is known.
+bool gnomeSession();
+// The error every pointer command answers in a GNOME session.
+inline constexpr const char* kGnomePointerRefused =
+    "这个桌面不接受鼠标输入（GNOME 不告诉窗口在屏幕上的位置，点不准元素），什么都没做";
 
 class Agent {
  public:

@@ -75,9 +75,9 @@ TEST_P(LiveReadAhead, RepliesEqualThoseOfReadingOneObjectAtATime) {
       // On a busy machine the slow reading can run out of time on a large application: what it
       // listed before stopping must then begin the faster reading's reply.
       ASSERT_LE(expected["els"].size(), got["els"].size());
-      EXPECT_EQ(Json(std::vector<Json>(got["els"].begin(),
-                                       got["els"].begin() + expected["els"].size())),
-                expected["els"]);
+      EXPECT_EQ(
+          Json(std::vector<Json>(got["els"].begin(), got["els"].begin() + expected["els"].size())),
+          expected["els"]);
     } else {
       EXPECT_EQ(got["els"], expected["els"]);
     }

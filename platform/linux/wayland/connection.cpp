@@ -129,6 +129,8 @@ void WaylandConnection::announce(wl_registry* registry, std::uint32_t name, cons
   } else if (offered == "zwlr_screencopy_manager_v1") {
     // Capture permission is only whether the compositor offers it.
     screencopy_ = true;
+  } else if (offered == "gtk_shell1") {
+    gtkShell_ = true;
   }
 }
 

@@ -57,6 +57,8 @@ class WaylandConnection {
   // KWin offers it only to the programs its desktop entries allow.
   org_kde_kwin_fake_input* fakeInput() const { return fakeInput_; }
   bool offersScreencopy() const { return screencopy_; }
+  // gtk_shell1, which only GNOME's Mutter offers: the compositor is Mutter.
+  bool offersGtkShell() const { return gtkShell_; }
   // The bounding box of the outputs on the layout, as xdg-output tells it; absent when unknown.
   std::optional<WindowBounds> layout() const;
 
@@ -85,6 +87,7 @@ class WaylandConnection {
   zwlr_data_control_manager_v1* dataControl_ = nullptr;
   org_kde_kwin_fake_input* fakeInput_ = nullptr;
   bool screencopy_ = false;
+  bool gtkShell_ = false;
   std::vector<std::unique_ptr<Output>> outputs_;
 
   int wake_ = -1;

@@ -28,6 +28,7 @@ class WaylandEvents : public Events {
   ~WaylandEvents() override;
 
   std::optional<NoInput> noInput() override;
+  std::optional<NoInput> noPointer() override { return noInput(); }
   EventSource createSource() override { return EventSource(); }
   bool postMouse(const EventSource& src, const MouseEvent& event, std::optional<Pid> pid) override;
   bool postKey(const EventSource& src, const KeyEvent& event, std::optional<Pid> pid) override;

@@ -17,6 +17,7 @@ class XTestEvents : public Events {
       : display_(display), withoutDisplay_(withoutDisplay) {}
 
   std::optional<NoInput> noInput() override;
+  std::optional<NoInput> noPointer() override { return noInput(); }
   EventSource createSource() override { return EventSource(); }
   bool postMouse(const EventSource& src, const MouseEvent& event, std::optional<Pid> pid) override;
   bool postKey(const EventSource& src, const KeyEvent& event, std::optional<Pid> pid) override;
