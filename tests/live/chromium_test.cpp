@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -60,7 +61,13 @@ class LiveChromium : public ::testing::Test {
   static void TearDownTestSuite() {
     agent_.reset();
     app_.reset();
-    if (!profile_.empty()) std::filesystem::remove_all(profile_);
+    // Chromium's helper processes may still be writing into the profile for a moment after its
+    // main process has gone: what they add is removed on a second try.
+    std::error_code error;
+    for (int attempt = 0; !profile_.empty() && attempt < 20; ++attempt) {
+      if (std::filesystem::remove_all(profile_, error); !error) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
   }
   void SetUp() override {
     SKIP_WITHOUT_DESKTOP();
