@@ -10,6 +10,19 @@ namespace {
 constexpr int kShadowSlack = 64;
 }  // namespace
 
+nlohmann::json windowBoundsEntry(const WindowBounds& bounds) {
+  return {{"X", bounds.x}, {"Y", bounds.y}, {"Width", bounds.width}, {"Height", bounds.height}};
+}
+
+nlohmann::json normalWindowEntry(Pid pid, std::int64_t number, const std::string& name,
+                                 const WindowBounds& bounds) {
+  return {{"kCGWindowOwnerPID", pid},
+          {"kCGWindowLayer", 0},
+          {"kCGWindowNumber", number},
+          {"kCGWindowName", name},
+          {"kCGWindowBounds", windowBoundsEntry(bounds)}};
+}
+
 std::optional<ClientWindow> pickClientWindow(const std::vector<ClientWindow>& windows,
                                              const FrameFacts& frame) {
   if (windows.size() == 1) return windows.front();

@@ -24,6 +24,12 @@ struct WindowBounds {
   }
 };
 
+// The window server's "kCGWindowBounds" of bounds, as the on-screen list carries them.
+nlohmann::json windowBoundsEntry(const WindowBounds& bounds);
+// An on-screen list entry of an ordinary window (layer 0), as compositors list theirs.
+nlohmann::json normalWindowEntry(Pid pid, std::int64_t number, const std::string& name,
+                                 const WindowBounds& bounds);
+
 // One top-level window of an application, as the session shows it.
 struct ClientWindow {
   std::uint64_t id = 0;  // the X window, or the compositor's node id

@@ -283,13 +283,7 @@ std::optional<nlohmann::json> KwinWindows::onScreenList() {
   json list = json::array();
   for (const KwinView& view : all) {
     if (!view.shown) continue;
-    const WindowBounds& b = view.frame;
-    list.push_back(
-        {{"kCGWindowOwnerPID", view.pid},
-         {"kCGWindowLayer", 0},
-         {"kCGWindowNumber", view.id},
-         {"kCGWindowName", view.name},
-         {"kCGWindowBounds", {{"X", b.x}, {"Y", b.y}, {"Width", b.width}, {"Height", b.height}}}});
+    list.push_back(normalWindowEntry(view.pid, view.id, view.name, view.frame));
   }
   return list;
 }

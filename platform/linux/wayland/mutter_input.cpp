@@ -38,16 +38,11 @@ bool MutterEvents::postKey(const EventSource&, const KeyEvent& event, std::optio
       heldModifiers_.erase(*keysym);
     }
   }
-  // The flags are held as their keys around the one key, unless held already.
-  std::vector<KeySym> pressed;
-  for (const auto& [flag, modifier] : kFlagKeys) {
-    if (!event.flags || (*event.flags & flag) == 0 || heldModifiers_.contains(modifier)) continue;
-    if (std::find(pressed.begin(), pressed.end(), modifier) != pressed.end()) continue;
-    session_.keysym(modifier, true);
-    pressed.push_back(modifier);
-  }
-  const bool posted = session_.keysym(*keysym, event.down);
-  for (auto it = pressed.rbegin(); it != pressed.rend(); ++it) session_.keysym(*it, false);
+  bool posted = false;
+  withFlagKeys(
+      event.flags, heldModifiers_,
+      [this](KeySym modifier, bool down) { session_.keysym(modifier, down); },
+      [&] { posted = session_.keysym(*keysym, event.down); });
   return posted;
 }
 

@@ -30,8 +30,7 @@ std::optional<nlohmann::json> X11Windows::onScreenList() {
     if (std::optional<std::string> name = display_->windowName(window)) {
       entry["kCGWindowName"] = *name;
     }
-    entry["kCGWindowBounds"] = {
-        {"X", bounds->x}, {"Y", bounds->y}, {"Width", bounds->width}, {"Height", bounds->height}};
+    entry["kCGWindowBounds"] = windowBoundsEntry(*bounds);
     list.push_back(std::move(entry));
   }
   return list;

@@ -71,15 +71,8 @@ void XTestEvents::sendKey(KeySym keysym, bool down) {
 
 template <typename Send>
 void XTestEvents::withFlags(std::optional<EventFlags> flags, Send&& send) {
-  std::vector<KeySym> pressed;
-  for (const auto& [flag, keysym] : kFlagKeys) {
-    if (!flags || (*flags & flag) == 0 || heldModifiers_.contains(keysym)) continue;
-    if (std::find(pressed.begin(), pressed.end(), keysym) != pressed.end()) continue;
-    sendKey(keysym, true);
-    pressed.push_back(keysym);
-  }
-  send();
-  for (auto it = pressed.rbegin(); it != pressed.rend(); ++it) sendKey(*it, false);
+  withFlagKeys(
+      flags, heldModifiers_, [this](KeySym keysym, bool down) { sendKey(keysym, down); }, send);
   if (!display_->gone()) XFlush(display_->get());
 }
 
