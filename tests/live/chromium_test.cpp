@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "tests/live/live_application.h"
+#include "tests/support/child_process.h"
 
 namespace deskhand::live {
 namespace {
@@ -23,6 +25,19 @@ constexpr const char* kChromium = "/usr/bin/chromium";
 const std::string kPageUrl = std::string("file://") + DESKHAND_LIVE_CHROMIUM_PAGE;
 
 bool chromiumInstalled() { return std::filesystem::exists(kChromium); }
+
+// When the seat's active keyboard goes (an earlier agent's virtual keyboard, at its exit), sway
+// 1.7 names no other keyboard the seat's, yet still says the seat has one: a client that starts
+// then gets keyboard focus without ever having been given a keymap, and Chromium 156 dies of it
+// (SIGSEGV) as soon as its window is shown. Sway names the active keyboard again whenever its
+// keyboards are configured; enabling their events, as they already are, is such a configuration
+// and changes nothing else.
+void giveTheSeatItsKeyboardAgain() {
+  if (std::getenv("SWAYSOCK") == nullptr) return;
+  testing::ChildProcess swaymsg("/usr/bin/swaymsg", {"input type:keyboard events enabled"});
+  swaymsg.readRest();
+  swaymsg.wait();
+}
 
 struct AsUsersStartIt {
   static std::vector<std::string> flags() { return {}; }
@@ -37,7 +52,7 @@ class LiveChromium : public ::testing::Test {
   // A fresh profile, and none of the first-run pages, updates or sync that would put other
   // windows and tabs beside the page.
   static void SetUpTestSuite() {
-    if (!desktopPresent() || !chromiumInstalled() || waylandSession()) return;
+    if (!desktopPresent() || !chromiumInstalled()) return;
     std::string folder = (std::filesystem::temp_directory_path() / "deskhand-chromium.XXXXXX");
     if (::mkdtemp(folder.data()) == nullptr) return;
     profile_ = folder;
@@ -51,6 +66,7 @@ class LiveChromium : public ::testing::Test {
     argv.push_back("--user-data-dir=" + profile_.string());
     for (std::string& flag : Start::flags()) argv.push_back(std::move(flag));
     argv.push_back(kPageUrl);
+    giveTheSeatItsKeyboardAgain();
     app_ = std::make_unique<RunningApplication>(argv);
     agent_ = std::make_unique<Agent>();
     if (!pageShown()) return;
@@ -65,8 +81,6 @@ class LiveChromium : public ::testing::Test {
   void SetUp() override {
     SKIP_WITHOUT_DESKTOP();
     if (!chromiumInstalled()) GTEST_SKIP() << kChromium << " is not installed";
-    // Started as it is here, Chromium is an X client, and the Wayland desktops run no XWayland.
-    if (waylandSession()) GTEST_SKIP() << "Chromium runs as an X client here; no XWayland";
     ASSERT_TRUE(shown_) << "Chromium never showed the page";
   }
 
