@@ -186,7 +186,9 @@ TYPED_TEST(LiveChromium, PressFocusesTheFieldThatTypingThenFills) {
       [&] {
         return this->ask({{"cmd", "focused"}, {"pid", this->pid()}});
       },
-      [](const Json& reply) { return reply["el"].value("label", "") == "Name"; });
+      [](const Json& reply) {
+        return reply.value("el", Json::object()).value("label", "") == "Name";
+      });
   EXPECT_EQ(focused["el"]["role"], "AXTextField") << focused.dump();
 
   const std::string typed = "你好🙂";

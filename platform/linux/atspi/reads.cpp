@@ -568,6 +568,9 @@ GObjectPtr<AtspiAccessible> focusedInside(AtspiSession& session, AtspiAccessible
     GObjectPtr<AtspiAccessible> node = std::move(queue.front());
     queue.pop_front();
     if (!session.responsive(node.get())) return nullptr;
+    // Chromium tells no change of focus while its window is not active, so states held from
+    // an earlier request may name a focus that has moved since: they are asked for again.
+    if (statesTrusted(session, node.get())) refreshStates(session, node.get());
     NodeFacts facts(session, node.get());
     if (facts.has(ATSPI_STATE_FOCUSED)) return node;
     // Focus can only be on what is shown; lists that manage their descendants may hold
