@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -70,13 +71,20 @@ std::filesystem::path freshProfile() {
   return folder;
 }
 
+// Chromium's helper processes outlive its stopped main process for a moment and may still be
+// writing in the profile: what they leave stays in the temporary folder.
+void removeProfile(const std::filesystem::path& profile) {
+  std::error_code racedWithChromium;
+  std::filesystem::remove_all(profile, racedWithChromium);
+}
+
 // A fresh profile, removed once the Chromium made after it has been stopped.
 struct Profile {
   Profile() = default;
   Profile(const Profile&) = delete;
   Profile& operator=(const Profile&) = delete;
   ~Profile() {
-    if (!path.empty()) std::filesystem::remove_all(path);
+    if (!path.empty()) removeProfile(path);
   }
   std::filesystem::path path = freshProfile();
 };
@@ -114,7 +122,7 @@ class LiveChromium : public ::testing::Test {
   static void TearDownTestSuite() {
     agent_.reset();
     app_.reset();
-    if (!profile_.empty()) std::filesystem::remove_all(profile_);
+    if (!profile_.empty()) removeProfile(profile_);
   }
   void SetUp() override {
     SKIP_WITHOUT_DESKTOP();
