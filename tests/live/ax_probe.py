@@ -124,8 +124,8 @@ def sway_frame(window):
 
 def sway_surface(pid):
     """The screen rectangle of the window's surface: rect places the container, window_rect the
-    surface inside it. Exact for tiled windows and for those sway decorates; a floating window
-    that draws its own shadow starts that margin further up and left."""
+    surface inside it. Exact for tiled windows and for those sway decorates; a window that draws
+    its own shadow starts that margin further up and left (see origin)."""
     window = sway_window(pid)
     if window is None:
         return None
@@ -198,7 +198,15 @@ def origin(app):
     whose text refuses any but window coordinates ("Unsupported coordinate space"). GTK 4 (up to
     4.8 at least) answers relative to its window under X too."""
     if os.environ.get("SWAYSOCK"):
-        left, top = sway_surface(app.get_process_id())[:2]
+        left, top, width, height = sway_surface(app.get_process_id())
+        # A toolkit that draws its own shadow (Chromium does, tiled or not) measures from the
+        # shadow's corner, and says so only by a window larger than the surface sway places.
+        # Chromium's shadow is as wide on every side.
+        windows = active_windows(app)
+        size = windows[0].queryComponent().getExtents(pyatspi.WINDOW_COORDS)[2:] if windows else ()
+        if size and size[0] > width and size[1] > height:
+            left -= (size[0] - width) // 2
+            top -= (size[1] - height) // 2
         return left, top, pyatspi.WINDOW_COORDS if gtk4(app) else pyatspi.DESKTOP_COORDS
     if kwin_session():
         # GTK 3 measures from the surface's corner, shadow included; GTK 4 and Qt from the

@@ -1,13 +1,14 @@
 // The agent reading and acting on a web page in Chromium, started twice: as users start it, and
 // with --force-renderer-accessibility (the switch that Electron applications also take). Without
 // the switch Chromium builds its accessibility tree only once a client asks, so the suite's first
-// read is the one that shows whether the agent waits for it. Skipped where chromium is not
-// installed.
+// read is the one that shows whether the agent waits for it; once more behind another window.
+// On Wayland Chromium is a Wayland client. Skipped where chromium is not installed.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -16,6 +17,7 @@
 #include <vector>
 
 #include "tests/live/live_application.h"
+#include "tests/support/child_process.h"
 
 namespace deskhand::live {
 namespace {
@@ -25,6 +27,19 @@ const std::string kPageUrl = std::string("file://") + DESKHAND_LIVE_CHROMIUM_PAG
 
 bool chromiumInstalled() { return std::filesystem::exists(kChromium); }
 
+// When the seat's active keyboard goes (an earlier agent's virtual keyboard, at its exit), sway
+// 1.7 names no other keyboard the seat's, yet still says the seat has one: a client that starts
+// then gets keyboard focus without ever having been given a keymap, and Chromium 156 dies of it
+// (SIGSEGV) as soon as its window is shown. Sway names the active keyboard again whenever its
+// keyboards are configured; enabling their events, as they already are, is such a configuration
+// and changes nothing else.
+void giveTheSeatItsKeyboardAgain() {
+  if (std::getenv("SWAYSOCK") == nullptr) return;
+  testing::ChildProcess swaymsg("/usr/bin/swaymsg", {"input type:keyboard events enabled"});
+  swaymsg.readRest();
+  swaymsg.wait();
+}
+
 struct AsUsersStartIt {
   static std::vector<std::string> flags() { return {}; }
 };
@@ -32,65 +47,91 @@ struct WithRendererAccessibility {
   static std::vector<std::string> flags() { return {"--force-renderer-accessibility"}; }
 };
 
+// Chromium on the page with a fresh profile, and none of the first-run pages, updates or sync
+// that would put other windows and tabs beside the page.
+std::vector<std::string> chromiumCommand(const std::filesystem::path& profile,
+                                         std::vector<std::string> flags) {
+  std::vector<std::string> argv = {kChromium};
+  // Chromium refuses to run as root inside its sandbox; users are not root.
+  if (::geteuid() == 0) argv.push_back("--no-sandbox");
+  for (const char* flag : {"--no-first-run", "--disable-background-networking",
+                           "--disable-component-update", "--disable-sync", "--disable-gpu"}) {
+    argv.push_back(flag);
+  }
+  argv.push_back("--user-data-dir=" + profile.string());
+  for (std::string& flag : flags) argv.push_back(std::move(flag));
+  argv.push_back(kPageUrl);
+  return argv;
+}
+
+// A fresh profile folder; empty when none could be made.
+std::filesystem::path freshProfile() {
+  std::string folder = (std::filesystem::temp_directory_path() / "deskhand-chromium.XXXXXX");
+  if (::mkdtemp(folder.data()) == nullptr) return {};
+  return folder;
+}
+
+// Chromium's helper processes outlive its stopped main process for a moment and may still be
+// writing in the profile: what they add is removed on a later try, and what they still write
+// after two seconds stays in the temporary folder.
+void removeProfile(const std::filesystem::path& profile) {
+  std::error_code racedWithChromium;
+  for (int attempt = 0; attempt < 20; ++attempt) {
+    if (std::filesystem::remove_all(profile, racedWithChromium); !racedWithChromium) return;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+}
+
+// A fresh profile, removed once the Chromium made after it has been stopped.
+struct Profile {
+  Profile() = default;
+  Profile(const Profile&) = delete;
+  Profile& operator=(const Profile&) = delete;
+  ~Profile() {
+    if (!path.empty()) removeProfile(path);
+  }
+  std::filesystem::path path = freshProfile();
+};
+
+// Waits, as a user would look at the screen, until Chromium's window shows the page in front:
+// asked of the session's window list, which reads nothing of the page's accessibility.
+bool pageShown(Agent& agent, pid_t pid) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (std::chrono::steady_clock::now() < deadline) {
+    const Json win = agent.ask({{"cmd", "win"}, {"pid", pid}});
+    const Json front = agent.ask({{"cmd", "front_pid"}});
+    if (win.value("ok", false) && front.value("pid", 0) == pid &&
+        win["win"].value("title", "").starts_with("Chromium Page")) {
+      return true;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+  }
+  return false;
+}
+
 template <typename Start>
 class LiveChromium : public ::testing::Test {
  protected:
-  // A fresh profile, and none of the first-run pages, updates or sync that would put other
-  // windows and tabs beside the page.
   static void SetUpTestSuite() {
-    if (!desktopPresent() || !chromiumInstalled() || waylandSession()) return;
-    std::string folder = (std::filesystem::temp_directory_path() / "deskhand-chromium.XXXXXX");
-    if (::mkdtemp(folder.data()) == nullptr) return;
-    profile_ = folder;
-    std::vector<std::string> argv = {kChromium};
-    // Chromium refuses to run as root inside its sandbox; users are not root.
-    if (::geteuid() == 0) argv.push_back("--no-sandbox");
-    for (const char* flag : {"--no-first-run", "--disable-background-networking",
-                             "--disable-component-update", "--disable-sync", "--disable-gpu"}) {
-      argv.push_back(flag);
-    }
-    argv.push_back("--user-data-dir=" + profile_.string());
-    for (std::string& flag : Start::flags()) argv.push_back(std::move(flag));
-    argv.push_back(kPageUrl);
-    app_ = std::make_unique<RunningApplication>(argv);
+    if (!desktopPresent() || !chromiumInstalled()) return;
+    profile_ = freshProfile();
+    if (profile_.empty()) return;
+    giveTheSeatItsKeyboardAgain();
+    app_ = std::make_unique<RunningApplication>(chromiumCommand(profile_, Start::flags()));
     agent_ = std::make_unique<Agent>();
-    if (!pageShown()) return;
+    if (!pageShown(*agent_, pid())) return;
     shown_ = true;
     firstFind_ = ask({{"cmd", "find"}, {"pid", pid()}, {"text", "greet"}});
   }
   static void TearDownTestSuite() {
     agent_.reset();
     app_.reset();
-    // Chromium's helper processes may still be writing into the profile for a moment after its
-    // main process has gone: what they add is removed on a second try.
-    std::error_code error;
-    for (int attempt = 0; !profile_.empty() && attempt < 20; ++attempt) {
-      if (std::filesystem::remove_all(profile_, error); !error) break;
-      std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
+    if (!profile_.empty()) removeProfile(profile_);
   }
   void SetUp() override {
     SKIP_WITHOUT_DESKTOP();
     if (!chromiumInstalled()) GTEST_SKIP() << kChromium << " is not installed";
-    // Started as it is here, Chromium is an X client, and the Wayland desktops run no XWayland.
-    if (waylandSession()) GTEST_SKIP() << "Chromium runs as an X client here; no XWayland";
     ASSERT_TRUE(shown_) << "Chromium never showed the page";
-  }
-
-  // Waits, as a user would look at the screen, until Chromium's window shows the page: asked of
-  // the session's window list, which reads nothing of the page's accessibility.
-  static bool pageShown() {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    while (std::chrono::steady_clock::now() < deadline) {
-      const Json win = ask({{"cmd", "win"}, {"pid", pid()}});
-      const Json front = ask({{"cmd", "front_pid"}});
-      if (win.value("ok", false) && front.value("pid", 0) == pid() &&
-          win["win"].value("title", "").starts_with("Chromium Page")) {
-        return true;
-      }
-      std::this_thread::sleep_for(std::chrono::milliseconds(200));
-    }
-    return false;
   }
 
   static Json ask(Json request) { return agent_->ask(std::move(request)); }
@@ -179,7 +220,9 @@ TYPED_TEST(LiveChromium, PressFocusesTheFieldThatTypingThenFills) {
       [&] {
         return this->ask({{"cmd", "focused"}, {"pid", this->pid()}});
       },
-      [](const Json& reply) { return reply["el"].value("label", "") == "Name"; });
+      [](const Json& reply) {
+        return reply.value("el", Json::object()).value("label", "") == "Name";
+      });
   EXPECT_EQ(focused["el"]["role"], "AXTextField") << focused.dump();
 
   const std::string typed = "你好🙂";
@@ -218,6 +261,45 @@ TYPED_TEST(LiveChromium, PressFollowsTheLink) {
       },
       [](const Json& reply) { return reply.value("url", "") == kPageUrl + "#second"; });
   EXPECT_EQ(front["url"], kPageUrl + "#second") << front.dump();
+}
+
+// While another window is in front, Chromium tells no change of focus in its page: what an agent
+// read of the page then, before the check box and then the field took the focus, must not stand
+// for where the focus is. Measured: an agent that trusted those states named the page.
+TEST(LiveChromiumBehind, PressFocusesTheFieldOfAWindowBehindAnother) {
+  SKIP_WITHOUT_DESKTOP();
+  if (!chromiumInstalled()) GTEST_SKIP() << kChromium << " is not installed";
+  const Profile profile;
+  ASSERT_FALSE(profile.path.empty());
+  giveTheSeatItsKeyboardAgain();
+  RunningApplication chromium(chromiumCommand(profile.path, {}));
+  {
+    Agent watcher;
+    ASSERT_TRUE(pageShown(watcher, chromium.pid())) << "Chromium never showed the page";
+  }
+  RunningApplication cover({"/usr/bin/python3", DESKHAND_LIVE_FIXTURE});
+  Agent agent;
+  ASSERT_TRUE(waitUntilReadable(agent, cover.pid()));
+  const Json els = agent.ask({{"cmd", "elements"}, {"pid", chromium.pid()}})["els"];
+  const auto pressAt = [&](const Json& record) {
+    const Json point = centre(record);
+    return agent.ask(
+        {{"cmd", "press"}, {"pid", chromium.pid()}, {"x", point["x"]}, {"y", point["y"]}});
+  };
+  const Json box = recordWith(els, "AXCheckBox", "Remember me");
+  const Json field = recordWith(els, "AXTextField", "Name");
+  ASSERT_TRUE(box.is_object() && field.is_object()) << els.dump();
+  EXPECT_EQ(pressAt(box)["el"]["how"], "press");
+  const Json pressed = pressAt(field);
+  EXPECT_EQ(pressed["el"]["how"], "focus") << pressed.dump();
+  const Json focused = settle(
+      [&] {
+        return agent.ask({{"cmd", "focused"}, {"pid", chromium.pid()}});
+      },
+      [](const Json& reply) {
+        return reply.value("el", Json::object()).value("label", "") == "Name";
+      });
+  EXPECT_EQ(focused["el"]["role"], "AXTextField") << focused.dump();
 }
 
 }  // namespace

@@ -200,12 +200,16 @@ void noteStatesRead(AtspiAccessible* node) {
       [](gpointer read) { delete static_cast<std::chrono::steady_clock::rep*>(read); });
 }
 
-void refreshStates(AtspiSession& session, AtspiAccessible* node) {
+void refreshStates(AtspiSession& session, const std::vector<AtspiAccessible*>& nodes) {
+  if (nodes.empty()) return;
   std::vector<DBusMessagePtr> calls;
-  calls.push_back(methodCall(ATSPI_OBJECT(node)->path, kAccessible, "GetState"));
-  PipelinedAnswers answers = callAll(ATSPI_OBJECT(node)->app, std::move(calls), session.timeout());
-  if (answers.replies.front()) {
-    holdStates(node, statesOfAnswer(answers.replies.front().get()).get());
+  for (AtspiAccessible* node : nodes) {
+    calls.push_back(methodCall(ATSPI_OBJECT(node)->path, kAccessible, "GetState"));
+  }
+  PipelinedAnswers answers =
+      callAll(ATSPI_OBJECT(nodes.front())->app, std::move(calls), session.timeout());
+  for (std::size_t i = 0; i < nodes.size(); ++i) {
+    if (answers.replies[i]) holdStates(nodes[i], statesOfAnswer(answers.replies[i].get()).get());
   }
 }
 

@@ -42,9 +42,9 @@ void holdStates(AtspiAccessible* node, AtspiStateSet* set);
 bool statesTrusted(AtspiSession& session, AtspiAccessible* node);
 // Notes that the states libatspi now holds of the object were read in this request.
 void noteStatesRead(AtspiAccessible* node);
-// Asks the object for its states now and holds the answer in place of what libatspi held; an
-// object that does not answer keeps it.
-void refreshStates(AtspiSession& session, AtspiAccessible* node);
+// Asks the objects (of one application) for their states now, all calls sent together, and
+// holds each answer in place of what libatspi held; an object that does not answer keeps it.
+void refreshStates(AtspiSession& session, const std::vector<AtspiAccessible*>& nodes);
 
 class ChildrenAhead {
  public:

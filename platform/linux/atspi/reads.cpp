@@ -261,7 +261,7 @@ StateSet::StateSet(AtspiSession& session, AtspiAccessible* node) {
   std::optional<DBusMessage*> answer;
   if (!trusted) answer = answered(session, node, AheadCall::States);
   if (!answer) {
-    if (!trusted && holds(node, ATSPI_CACHE_STATES)) refreshStates(session, node);
+    if (!trusted && holds(node, ATSPI_CACHE_STATES)) refreshStates(session, {node});
     const bool held = holds(node, ATSPI_CACHE_STATES);
     set_.reset(atspi_accessible_get_state_set(node));
     if (!held) noteStatesRead(node);
@@ -562,19 +562,36 @@ GObjectPtr<AtspiAccessible> focusedWindowOf(
 }
 
 GObjectPtr<AtspiAccessible> focusedInside(AtspiSession& session, AtspiAccessible* window) {
-  std::deque<GObjectPtr<AtspiAccessible>> queue;
-  queue.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(window)));
-  for (int taken = 0; !queue.empty() && taken < kFocusSearchNodes; ++taken) {
-    GObjectPtr<AtspiAccessible> node = std::move(queue.front());
-    queue.pop_front();
-    if (!session.responsive(node.get())) return nullptr;
-    NodeFacts facts(session, node.get());
-    if (facts.has(ATSPI_STATE_FOCUSED)) return node;
-    // Focus can only be on what is shown; lists that manage their descendants may hold
-    // thousands of rows, which are not walked.
-    if (taken > 0 && !facts.onScreen()) continue;
-    if (facts.has(ATSPI_STATE_MANAGES_DESCENDANTS)) continue;
-    for (auto& child : rawChildren(session, node.get())) queue.push_back(std::move(child));
+  std::vector<GObjectPtr<AtspiAccessible>> level;
+  level.emplace_back(static_cast<AtspiAccessible*>(g_object_ref(window)));
+  for (int taken = 0; !level.empty() && taken < kFocusSearchNodes;) {
+    if (level.size() > static_cast<std::size_t>(kFocusSearchNodes - taken)) {
+      level.resize(kFocusSearchNodes - taken);
+    }
+    // Chromium tells no change of focus while its window is not active, so states held from
+    // an earlier request may name a focus that has moved since: they are asked for again, a
+    // level's together.
+    std::vector<AtspiAccessible*> held;
+    for (const auto& node : level) {
+      if (ATSPI_OBJECT(node.get())->app == ATSPI_OBJECT(window)->app &&
+          statesTrusted(session, node.get())) {
+        held.push_back(node.get());
+      }
+    }
+    refreshStates(session, held);
+    std::vector<GObjectPtr<AtspiAccessible>> next;
+    for (auto& node : level) {
+      ++taken;
+      if (!session.responsive(node.get())) return nullptr;
+      NodeFacts facts(session, node.get());
+      if (facts.has(ATSPI_STATE_FOCUSED)) return std::move(node);
+      // Focus can only be on what is shown; lists that manage their descendants may hold
+      // thousands of rows, which are not walked.
+      if (node.get() != window && !facts.onScreen()) continue;
+      if (facts.has(ATSPI_STATE_MANAGES_DESCENDANTS)) continue;
+      for (auto& child : rawChildren(session, node.get())) next.push_back(std::move(child));
+    }
+    level = std::move(next);
   }
   return nullptr;
 }
