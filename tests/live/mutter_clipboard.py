@@ -77,16 +77,25 @@ def load(arguments):
             contents[mime] = source.read()
 
 
+def serve_until(done, seconds):
+    """Serves the bus until done() holds or the seconds have passed."""
+    context = GLib.MainContext.default()
+    deadline = GLib.get_monotonic_time() + int(seconds * 1000000)
+    wake = GLib.timeout_add(20, lambda: True)  # a blocking iteration looks at the time this often
+    while not done() and GLib.get_monotonic_time() < deadline:
+        context.iteration(True)
+    GLib.source_remove(wake)
+
+
 bus.signal_subscribe(NAME, SESSION, None, path, None, 0, on_signal)
 call("Start")
 call("EnableClipboard", GLib.Variant("(a{sv})", ({},)))
-# The owner's types arrive as a signal after the call.
-context = GLib.MainContext.default()
-deadline = GLib.get_monotonic_time() + 300000
-while GLib.get_monotonic_time() < deadline:
-    context.iteration(False)
-
 mode = sys.argv[1]
+# The owner's types arrive as a signal after the call, late on a loaded machine: a type asked for
+# is awaited until it is offered, 5 s at most.
+wanted = sys.argv[2] if mode == "paste" else None
+serve_until(lambda: wanted is not None and wanted in offered, 5 if wanted else 0.3)
+
 if mode == "list":
     print("\n".join(offered))
 elif mode == "paste":
