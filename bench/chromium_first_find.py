@@ -9,7 +9,6 @@ whose first answer holds it. Run inside scripts/headless-desktop:
 
     scripts/headless-desktop bench/chromium_first_find.py [path/to/deskhand] [STARTS]
 """
-import json
 import os
 import shutil
 import subprocess
@@ -17,24 +16,12 @@ import sys
 import tempfile
 import time
 
+from agent_process import Agent
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 AGENT = os.path.abspath(sys.argv[1] if len(sys.argv) > 1 else os.path.join(ROOT, "build/app/deskhand"))
 STARTS = int(sys.argv[2]) if len(sys.argv) > 2 else 20
 PAGE = "file://" + os.path.join(ROOT, "tests/live/chromium_page.html")
-
-
-class Agent:
-    def __init__(self, path):
-        self.process = subprocess.Popen([path], stdin=subprocess.PIPE, stdout=subprocess.PIPE, text=True)
-
-    def ask(self, **request):
-        self.process.stdin.write(json.dumps(request) + "\n")
-        self.process.stdin.flush()
-        return json.loads(self.process.stdout.readline())
-
-    def close(self):
-        self.process.stdin.close()
-        self.process.wait()
 
 
 def chromium(profile):
