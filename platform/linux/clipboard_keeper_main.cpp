@@ -42,10 +42,10 @@ void answer(std::string_view line) {
   }
 }
 
-int keepOnWayland(const PasteboardItem& item) {
-  auto connection = WaylandConnection::open();
-  auto clipboard = connection ? WaylandClipboard::open(*connection) : nullptr;
-  if (!clipboard || !clipboard->takeOver(item)) {
+// Takes the clipboard over with item, says whether it could, and serves it while it stays ours.
+template <typename Clipboard>
+int keepWith(Clipboard* clipboard, const PasteboardItem& item) {
+  if (clipboard == nullptr || !clipboard->takeOver(item)) {
     answer(kNotKept);
     return 0;
   }
@@ -54,16 +54,16 @@ int keepOnWayland(const PasteboardItem& item) {
   return 0;
 }
 
+int keepOnWayland(const PasteboardItem& item) {
+  auto connection = WaylandConnection::open();
+  auto clipboard = connection ? WaylandClipboard::open(*connection) : nullptr;
+  return keepWith(clipboard.get(), item);
+}
+
 int keepOnMutter(const PasteboardItem& item) {
   auto session = MutterSession::open();
   auto clipboard = session ? MutterClipboard::open(*session) : nullptr;
-  if (!clipboard || !clipboard->takeOver(item)) {
-    answer(kNotKept);
-    return 0;
-  }
-  answer(kKept);
-  clipboard->waitWhileOwned();
-  return 0;
+  return keepWith(clipboard.get(), item);
 }
 
 int keepOnX11(unsigned long from, const PasteboardItem& item) {

@@ -73,11 +73,24 @@ class WaylandScreen : public Screen {
   WaylandConnection* connection_;
 };
 
-void openX11(SessionParts& parts) {
-  parts.display = X11Display::open();
-  auto events = std::make_unique<XTestEvents>(parts.display.get(), NoInput::NoDisplay);
+// The session's input, and the Escape that closes a menu left open.
+template <typename SessionEvents>
+void useEvents(SessionParts& parts, std::unique_ptr<SessionEvents> events) {
   parts.pressEscape = [events = events.get()] { return events->pressEscape(); };
   parts.events = std::move(events);
+}
+
+// A clipboard that can serve, and what outlives the agent's end with its contents.
+template <typename Clipboard>
+void useClipboard(SessionParts& parts, std::unique_ptr<Clipboard> clipboard) {
+  if (!clipboard) return;
+  parts.atExit = [clipboard = clipboard.get()] { clipboard->keepAfterExit(); };
+  parts.pasteboard = std::move(clipboard);
+}
+
+void openX11(SessionParts& parts) {
+  parts.display = X11Display::open();
+  useEvents(parts, std::make_unique<XTestEvents>(parts.display.get(), NoInput::NoDisplay));
   parts.windows = std::make_unique<X11Windows>(parts.display.get());
   std::unique_ptr<X11Clipboard> clipboard = parts.display ? X11Clipboard::open() : nullptr;
   if (clipboard) {
@@ -94,13 +107,8 @@ void openWlroots(SessionParts& parts) {
   } else {
     parts.windows = std::make_unique<UnknownWindows>(true);
   }
-  auto events = std::make_unique<WaylandEvents>(connection, *parts.windows);
-  parts.pressEscape = [events = events.get()] { return events->pressEscape(); };
-  parts.events = std::move(events);
-  if (std::unique_ptr<WaylandClipboard> clipboard = WaylandClipboard::open(connection)) {
-    parts.atExit = [clipboard = clipboard.get()] { clipboard->keepAfterExit(); };
-    parts.pasteboard = std::move(clipboard);
-  }
+  useEvents(parts, std::make_unique<WaylandEvents>(connection, *parts.windows));
+  useClipboard(parts, WaylandClipboard::open(connection));
   parts.screen = std::make_unique<WaylandScreen>(&connection);
 }
 
@@ -112,13 +120,8 @@ void openMutter(SessionParts& parts, AtspiSession& accessibility) {
     parts.events = std::make_unique<NoEvents>(NoInput::UnsupportedWayland);
     return;
   }
-  auto events = std::make_unique<MutterEvents>(*parts.mutter);
-  parts.pressEscape = [events = events.get()] { return events->pressEscape(); };
-  parts.events = std::move(events);
-  if (std::unique_ptr<MutterClipboard> clipboard = MutterClipboard::open(*parts.mutter)) {
-    parts.atExit = [clipboard = clipboard.get()] { clipboard->keepAfterExit(); };
-    parts.pasteboard = std::move(clipboard);
-  }
+  useEvents(parts, std::make_unique<MutterEvents>(*parts.mutter));
+  useClipboard(parts, MutterClipboard::open(*parts.mutter));
 }
 
 // KWin: its windows through a script when KWin answers on the session bus; its fake input, which
@@ -131,13 +134,8 @@ void openKwin(SessionParts& parts, std::unique_ptr<KwinWindows> windows) {
   } else {
     parts.windows = std::make_unique<UnknownWindows>(true);
   }
-  auto events = std::make_unique<KwinEvents>(connection, *parts.windows);
-  parts.pressEscape = [events = events.get()] { return events->pressEscape(); };
-  parts.events = std::move(events);
-  if (std::unique_ptr<WaylandClipboard> clipboard = WaylandClipboard::open(connection)) {
-    parts.atExit = [clipboard = clipboard.get()] { clipboard->keepAfterExit(); };
-    parts.pasteboard = std::move(clipboard);
-  }
+  useEvents(parts, std::make_unique<KwinEvents>(connection, *parts.windows));
+  useClipboard(parts, WaylandClipboard::open(connection));
   parts.screen = std::make_unique<WaylandScreen>(&connection);
 }
 
